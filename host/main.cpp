@@ -1,0 +1,169 @@
+// The minimal host's command line, the same on every platform:
+//   mexhost MODULE NLHS [ARG...]    one call with NLHS outputs
+//   mexhost MODULE --script FILE    calls and settings from FILE ("-" for standard input):
+//                                   "call NLHS [ARG...]", "set NAME VALUE", "unset NAME"
+// An ARG is a number or a comma-separated list (a row vector), "[]", or CLASS:VALUES with CLASS
+// one of double single char logical int8 uint16 complex sparse cell struct handle, and
+// "empty:RxC" for an empty double array of that shape. For each call it prints what the module
+// printed, its error, each output slot and whether the driver library is still loaded.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "mex_host.h"
+
+namespace {
+
+std::string Quote(const std::string &text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '\n') out += "\\n";
+    else if (c == '\t') out += "\\t";
+    else if (c == '"' || c == '\\') out += std::string("\\") + char(c);
+    else if (c < 32 || c > 126) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    } else out += char(c);
+  }
+  return out + "\"";
+}
+
+std::vector<double> Numbers(const std::string &list) {
+  std::vector<double> values;
+  std::stringstream items(list);
+  std::string item;
+  while (std::getline(items, item, ',')) values.push_back(std::strtod(item.c_str(), nullptr));
+  return values;
+}
+
+mxArray *ParseArg(const std::string &arg) {
+  if (arg == "[]") return HostCreateArray(HostClass::Double, 0, 0);
+  std::size_t colon = arg.find(':');
+  std::string type = colon == std::string::npos ? "double" : arg.substr(0, colon);
+  std::string values = colon == std::string::npos ? arg : arg.substr(colon + 1);
+  if (type == "empty") {
+    unsigned long rows = std::strtoul(values.c_str(), nullptr, 10);
+    std::size_t x = values.find('x');
+    unsigned long columns = x == std::string::npos ? 0 : std::strtoul(values.c_str() + x + 1, nullptr, 10);
+    return HostCreateArray(HostClass::Double, rows, columns);
+  }
+  if (type == "char") {
+    mxArray *array = HostCreateArray(HostClass::Char, 1, values.size());
+    auto *chars = static_cast<unsigned short *>(HostData(array));
+    for (std::size_t i = 0; i < values.size(); ++i) chars[i] = static_cast<unsigned char>(values[i]);
+    return array;
+  }
+  if (type == "cell") return HostCreateArray(HostClass::Cell, 1, 1);
+  if (type == "struct") return HostCreateArray(HostClass::Struct, 1, 1);
+  if (type == "handle") return HostCreateArray(HostClass::FunctionHandle, 1, 1);
+  if (type == "sparse") return HostCreateArray(HostClass::Double, 1, 1, false, true);
+  std::vector<double> numbers = Numbers(values);
+  HostClass kind = type == "single"    ? HostClass::Single
+                   : type == "logical" ? HostClass::Logical
+                   : type == "int8"    ? HostClass::Int8
+                   : type == "uint16"  ? HostClass::Uint16
+                                       : HostClass::Double;
+  mxArray *array = HostCreateArray(kind, 1, numbers.size(), type == "complex");
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    switch (kind) {
+    case HostClass::Single: static_cast<float *>(HostData(array))[i] = float(numbers[i]); break;
+    case HostClass::Logical: static_cast<unsigned char *>(HostData(array))[i] = numbers[i] != 0; break;
+    case HostClass::Int8: static_cast<signed char *>(HostData(array))[i] = (signed char)numbers[i]; break;
+    case HostClass::Uint16: static_cast<unsigned short *>(HostData(array))[i] = (unsigned short)numbers[i]; break;
+    default: static_cast<double *>(HostData(array))[i] = numbers[i]; break;
+    }
+  }
+  return array;
+}
+
+void Call(MexFunction function, int nlhs, const std::vector<std::string> &args) {
+  std::vector<mxArray *> made;
+  for (const std::string &arg : args) made.push_back(ParseArg(arg));
+  std::vector<const mxArray *> inputs(made.begin(), made.end());
+  HostCallResult result = HostCall(function, nlhs, inputs);
+  std::printf("printed: %s\n", Quote(result.Printed).c_str());
+  std::printf("error: %s\n", result.Failed ? Quote(result.Error).c_str() : "none");
+  for (std::size_t i = 0; i < result.Outputs.size(); ++i) {
+    const mxArray *out = result.Outputs[i];
+    if (!out) {
+      std::printf("out%zu: none\n", i + 1);
+      continue;
+    }
+    std::printf("out%zu: %zux%zu", i + 1, HostRows(out), HostColumns(out));
+    const double *data = mxGetPr(out);
+    for (std::size_t k = 0; k < HostRows(out) * HostColumns(out); ++k) std::printf(" %.17g", data[k]);
+    std::printf("\n");
+  }
+  std::printf("driver: %s\n", GetModuleHandleA("qv5_m.dll") ? "loaded" : "released");
+  std::printf("end\n");
+  std::fflush(stdout);
+  HostReleaseOutputs(result);
+  for (mxArray *array : made) HostDestroyArray(array);
+}
+
+int RunScript(MexFunction function, std::istream &in) {
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string verb, name, value;
+    words >> verb;
+    if (verb == "call") {
+      int nlhs = 0;
+      words >> nlhs;
+      std::vector<std::string> args;
+      for (std::string arg; words >> arg;) args.push_back(arg);
+      Call(function, nlhs, args);
+    } else if (verb == "set") {
+      words >> name;
+      std::getline(words >> std::ws, value);
+      SetEnvironmentVariableA(name.c_str(), value.c_str());
+    } else if (verb == "unset") {
+      words >> name;
+      SetEnvironmentVariableA(name.c_str(), nullptr);
+    } else if (!verb.empty() && verb[0] != '#') {
+      std::fprintf(stderr, "mexhost: unknown line: %s\n", line.c_str());
+      return 2;
+    }
+  }
+  return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: mexhost MODULE NLHS [ARG...] | mexhost MODULE --script FILE\n");
+    return 2;
+  }
+  HMODULE module;
+  std::string why;
+  MexFunction function = HostLoadModule(argv[1], &module, &why);
+  if (!function) {
+    std::fprintf(stderr, "mexhost: %s\n", why.c_str());
+    return 2;
+  }
+  int status = 0;
+  if (std::strcmp(argv[2], "--script") == 0) {
+    if (argc < 4 || std::strcmp(argv[3], "-") == 0) {
+      status = RunScript(function, std::cin);
+    } else {
+      std::ifstream file(argv[3]);
+      if (!file) {
+        std::fprintf(stderr, "mexhost: cannot read %s\n", argv[3]);
+        return 2;
+      }
+      status = RunScript(function, file);
+    }
+  } else {
+    Call(function, std::atoi(argv[2]), std::vector<std::string>(argv + 3, argv + argc));
+  }
+  FreeLibrary(module);
+  return status;
+}

@@ -1,0 +1,504 @@
+// A simulated QV5 instrument behind the driver's 62 entry points. It keeps its state in one
+// struct, generates one period of each test signal when a measurement starts and copies from
+// it, and takes its faults and overrides from the environment each time it is opened.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "instrument_functions.h"
+
+namespace {
+
+// Result codes of the simulated driver besides 0, success.
+enum : DriverResult {
+  kNotOpen = 2,      // called before InitInstrument
+  kNoInstrument = 3, // none connected, or already held by this client
+  kBadValue = 4,     // a setting the instrument does not support
+  kNotStarted = 5,   // GetMeasurement without StartMeasurement
+  kUnsupported = 6,  // a feature this instrument lacks
+};
+
+const std::uint32_t kBaseClock = 100000000; // rates are this clock divided by a whole number
+const std::uint32_t kMaxRecordLength = 65535;
+const double kRanges[] = {0.2, 0.4, 0.8, 2, 4, 8, 20, 40, 80}; // full scale, volts
+const int kAdcHalfScale = 2048;                                // a 12-bit converter
+// The test signals, in samples per period: channel 1 a 1.5 V sine, channel 2 a 1 V square.
+const int kSinePeriod = 100;
+const int kSquarePeriod = 250;
+const double kSineAmplitude = 1.5;
+const double kSquareAmplitude = 1.0;
+const int kMaxFaults = 16;
+
+struct Fault {
+  char Name[32];
+  DriverResult Code;
+  unsigned long Nth;   // fail only the Nth call of the name since InitInstrument; 0: every call
+  unsigned long Calls; // calls of the name so far
+};
+
+struct Instrument {
+  bool Open;
+  bool Started;
+  std::uint32_t RecordLength, PostSamples, SampleFrequency, MeasureMode;
+  std::uint32_t TriggerSource, TriggerMode, TriggerTimeOut;
+  std::uint32_t Coupling[2], AutoRanging[2];
+  double Range[2], DcLevel[2], TriggerLevel, TriggerHys;
+  // Settings taken from the environment at InitInstrument.
+  Fault Faults[kMaxFaults];
+  int FaultCount;
+  bool ForceFrequency;
+  std::uint32_t ForcedFrequency;
+  char TracePath[1024];
+  // One period of each channel's signal as the converter gives it, and its raw codes.
+  double Sine[kSinePeriod], Square[kSquarePeriod];
+  std::int16_t SineCode[kSinePeriod], SquareCode[kSquarePeriod];
+};
+
+Instrument qv5;
+
+bool ReadSetting(const char *name, char *value, unsigned size) {
+  unsigned length = GetEnvironmentVariableA(name, value, size);
+  return length > 0 && length < size;
+}
+
+// "Name[@N][:code][,...]"; a code of 0 or none means 1, and @N fails only the Nth call.
+void ReadFaults(const char *list) {
+  qv5.FaultCount = 0;
+  while (*list && qv5.FaultCount < kMaxFaults) {
+    Fault &fault = qv5.Faults[qv5.FaultCount];
+    std::size_t length = std::strcspn(list, "@:,");
+    std::size_t kept = length < sizeof fault.Name - 1 ? length : sizeof fault.Name - 1;
+    std::memcpy(fault.Name, list, kept);
+    fault.Name[kept] = '\0';
+    list += length;
+    fault.Code = 1;
+    fault.Nth = 0;
+    fault.Calls = 0;
+    if (*list == '@') fault.Nth = std::strtoul(list + 1, const_cast<char **>(&list), 10);
+    if (*list == ':') {
+      unsigned long code = std::strtoul(list + 1, const_cast<char **>(&list), 0);
+      if (code != 0) fault.Code = static_cast<DriverResult>(code);
+    }
+    list += std::strcspn(list, ",");
+    if (*list == ',') ++list;
+    if (kept > 0) ++qv5.FaultCount;
+  }
+}
+
+void ReadSettings() {
+  char value[1024];
+  qv5.FaultCount = 0;
+  if (ReadSetting("QV5_SIM_FAIL", value, sizeof value)) ReadFaults(value);
+  qv5.ForceFrequency = ReadSetting("QV5_SIM_FREQUENCY", value, sizeof value);
+  if (qv5.ForceFrequency)
+    qv5.ForcedFrequency = static_cast<std::uint32_t>(std::strtoul(value, nullptr, 10));
+  if (!ReadSetting("QV5_SIM_TRACE", qv5.TracePath, sizeof qv5.TracePath)) qv5.TracePath[0] = '\0';
+}
+
+// One line per call: the name, then the arguments as numbers (settings passed by address as
+// the value they hold on entry; output addresses and sample buffers left out).
+void Trace(const char *name, std::initializer_list<double> args) {
+  if (!qv5.TracePath[0]) return;
+  std::FILE *file = std::fopen(qv5.TracePath, "a");
+  if (!file) return;
+  std::fputs(name, file);
+  for (double arg : args) std::fprintf(file, " %.17g", arg);
+  std::fputc('\n', file);
+  std::fclose(file);
+}
+
+// The code a call is scripted to fail with, or 0.
+DriverResult Scripted(const char *name) {
+  for (int i = 0; i < qv5.FaultCount; ++i) {
+    Fault &fault = qv5.Faults[i];
+    if (std::strcmp(fault.Name, name) != 0) continue;
+    ++fault.Calls;
+    if (fault.Nth == 0 || fault.Calls == fault.Nth) return fault.Code;
+  }
+  return 0;
+}
+
+// The common start of every call but InitInstrument: traced, refused while the instrument is
+// closed, and failed when the environment scripts it to. 0 lets the call go on.
+DriverResult Enter(const char *name, std::initializer_list<double> args) {
+  Trace(name, args);
+  if (!qv5.Open) return kNotOpen;
+  return Scripted(name);
+}
+
+#define ENTER(Name, ...)                                                                           \
+  if (DriverResult refused = Enter(Name, {__VA_ARGS__})) return refused
+
+bool ValidChannel(std::uint16_t channel) { return channel == 1 || channel == 2; }
+
+std::int16_t Convert(double volts, double range) {
+  long code = std::lround(volts / range * kAdcHalfScale);
+  if (code < -kAdcHalfScale) code = -kAdcHalfScale;
+  if (code > kAdcHalfScale - 1) code = kAdcHalfScale - 1;
+  return static_cast<std::int16_t>(code);
+}
+
+void GeneratePeriods() {
+  const double pi = 3.14159265358979323846;
+  for (int i = 0; i < kSinePeriod; ++i) {
+    qv5.SineCode[i] = Convert(kSineAmplitude * std::sin(2 * pi * i / kSinePeriod), qv5.Range[0]);
+    qv5.Sine[i] = qv5.SineCode[i] * qv5.Range[0] / kAdcHalfScale;
+  }
+  for (int i = 0; i < kSquarePeriod; ++i) {
+    double volts = i < kSquarePeriod / 2 ? kSquareAmplitude : -kSquareAmplitude;
+    qv5.SquareCode[i] = Convert(volts, qv5.Range[1]);
+    qv5.Square[i] = qv5.SquareCode[i] * qv5.Range[1] / kAdcHalfScale;
+  }
+}
+
+// Fills COUNT samples by repeating one period, a whole period per copy.
+template <typename T> void Repeat(T *out, std::uint32_t count, const T *period, int length) {
+  while (count > 0) {
+    std::uint32_t chunk = count < std::uint32_t(length) ? count : std::uint32_t(length);
+    std::memcpy(out, period, chunk * sizeof(T));
+    out += chunk;
+    count -= chunk;
+  }
+}
+
+void Reset() {
+  qv5.Started = false;
+  qv5.RecordLength = 1000;
+  qv5.PostSamples = 0;
+  qv5.SampleFrequency = 1000000;
+  qv5.MeasureMode = 3;
+  qv5.TriggerSource = 0;
+  qv5.TriggerMode = 0;
+  qv5.TriggerTimeOut = 1000;
+  for (int ch = 0; ch < 2; ++ch) {
+    qv5.Coupling[ch] = 0;
+    qv5.AutoRanging[ch] = 0;
+    qv5.Range[ch] = 8;
+    qv5.DcLevel[ch] = 0;
+  }
+  qv5.TriggerLevel = 0;
+  qv5.TriggerHys = 0;
+}
+
+} // namespace
+
+#define QV5_EXPORT extern "C" DLL_EXPORT DriverResult DRIVER_CALL
+
+QV5_EXPORT InitInstrument(std::uint16_t Address) {
+  ReadSettings();
+  Trace("InitInstrument", {double(Address)});
+  if (DriverResult refused = Scripted("InitInstrument")) return refused;
+  char absent[8];
+  if (qv5.Open || (ReadSetting("QV5_SIM_ABSENT", absent, sizeof absent) && absent[0] == '1'))
+    return kNoInstrument;
+  Reset();
+  qv5.Open = true;
+  return 0;
+}
+
+QV5_EXPORT ExitInstrument() {
+  ENTER("ExitInstrument");
+  qv5.Open = false;
+  qv5.Started = false;
+  return 0;
+}
+
+QV5_EXPORT GetCalibrationDate(std::uint32_t *Date) {
+  ENTER("GetCalibrationDate");
+  *Date = 20260101;
+  return 0;
+}
+
+#ifndef QV5_SIM_PARTIAL
+QV5_EXPORT GetSerialNumber(std::uint32_t *Serial) {
+  ENTER("GetSerialNumber");
+  *Serial = 5000001;
+  return 0;
+}
+#endif
+
+QV5_EXPORT GetMaxSampleFrequency(std::uint32_t *Frequency) {
+  ENTER("GetMaxSampleFrequency");
+  *Frequency = kBaseClock;
+  return 0;
+}
+
+QV5_EXPORT GetMaxRecordLength(std::uint32_t *Length) {
+  ENTER("GetMaxRecordLength");
+  *Length = kMaxRecordLength;
+  return 0;
+}
+
+QV5_EXPORT StartMeasurement() {
+  ENTER("StartMeasurement");
+  GeneratePeriods();
+  qv5.Started = true;
+  return 0;
+}
+
+QV5_EXPORT GetMeasurement(double *CH1_data, double *CH2_data) {
+  ENTER("GetMeasurement");
+  if (!qv5.Started) return kNotStarted;
+  Repeat(CH1_data, qv5.RecordLength, qv5.Sine, kSinePeriod);
+  Repeat(CH2_data, qv5.RecordLength, qv5.Square, kSquarePeriod);
+  qv5.Started = false;
+  return 0;
+}
+
+QV5_EXPORT GetOneMeasurement(std::uint32_t Index, double *CH1_value, double *CH2_value) {
+  ENTER("GetOneMeasurement", double(Index));
+  if (!qv5.Started) return kNotStarted;
+  if (Index >= qv5.RecordLength) return kBadValue;
+  *CH1_value = qv5.Sine[Index % kSinePeriod];
+  *CH2_value = qv5.Square[Index % kSquarePeriod];
+  return 0;
+}
+
+// Raw converter codes, offset binary: 0 is minus full scale.
+QV5_EXPORT GetMeasurementRaw(std::uint16_t *CH1_data, std::uint16_t *CH2_data) {
+  ENTER("GetMeasurementRaw");
+  if (!qv5.Started) return kNotStarted;
+  for (std::uint32_t i = 0; i < qv5.RecordLength; ++i) {
+    CH1_data[i] = static_cast<std::uint16_t>(qv5.SineCode[i % kSinePeriod] + kAdcHalfScale);
+    CH2_data[i] = static_cast<std::uint16_t>(qv5.SquareCode[i % kSquarePeriod] + kAdcHalfScale);
+  }
+  qv5.Started = false;
+  return 0;
+}
+
+QV5_EXPORT GetOneMeasurementRaw(std::uint32_t Index, std::uint16_t *CH1_value,
+                                std::uint16_t *CH2_value) {
+  ENTER("GetOneMeasurementRaw", double(Index));
+  if (!qv5.Started) return kNotStarted;
+  if (Index >= qv5.RecordLength) return kBadValue;
+  *CH1_value = static_cast<std::uint16_t>(qv5.SineCode[Index % kSinePeriod] + kAdcHalfScale);
+  *CH2_value = static_cast<std::uint16_t>(qv5.SquareCode[Index % kSquarePeriod] + kAdcHalfScale);
+  return 0;
+}
+
+QV5_EXPORT GetMeasureMode(std::uint32_t *Mode) {
+  ENTER("GetMeasureMode");
+  *Mode = qv5.MeasureMode;
+  return 0;
+}
+
+QV5_EXPORT SetMeasureMode(std::uint16_t Mode) {
+  ENTER("SetMeasureMode", double(Mode));
+  if (Mode != 1 && Mode != 3) return kBadValue;
+  qv5.MeasureMode = Mode;
+  return 0;
+}
+
+QV5_EXPORT GetRecordLength(std::uint32_t *Length) {
+  ENTER("GetRecordLength");
+  *Length = qv5.RecordLength;
+  return 0;
+}
+
+QV5_EXPORT SetRecordLength(std::uint32_t Length) {
+  ENTER("SetRecordLength", double(Length));
+  if (Length == 0 || Length > kMaxRecordLength) return kBadValue;
+  qv5.RecordLength = Length;
+  return 0;
+}
+
+QV5_EXPORT GetPostSamples(std::uint32_t *PostSamples) {
+  ENTER("GetPostSamples");
+  *PostSamples = qv5.PostSamples;
+  return 0;
+}
+
+QV5_EXPORT SetPostSamples(std::uint32_t PostSamples) {
+  ENTER("SetPostSamples", double(PostSamples));
+  if (PostSamples > kMaxRecordLength) return kBadValue;
+  qv5.PostSamples = PostSamples;
+  return 0;
+}
+
+QV5_EXPORT GetSampleFrequency(std::uint32_t *Frequency) {
+  ENTER("GetSampleFrequency");
+  *Frequency = qv5.SampleFrequency;
+  return 0;
+}
+
+// Coerces the request to the nearest supported rate at or below it and writes that back.
+QV5_EXPORT SetSampleFrequency(std::uint32_t *Frequency) {
+  ENTER("SetSampleFrequency", double(*Frequency));
+  if (qv5.ForceFrequency) {
+    *Frequency = qv5.ForcedFrequency;
+  } else {
+    if (*Frequency == 0) return kBadValue;
+    std::uint32_t divider = (kBaseClock + *Frequency - 1) / *Frequency;
+    if (divider == 0) divider = 1;
+    *Frequency = kBaseClock / divider;
+  }
+  qv5.SampleFrequency = *Frequency;
+  return 0;
+}
+
+QV5_EXPORT GetSensitivity(std::uint16_t Channel, double *Sensitivity) {
+  ENTER("GetSensitivity", double(Channel));
+  if (!ValidChannel(Channel)) return kBadValue;
+  *Sensitivity = qv5.Range[Channel - 1];
+  return 0;
+}
+
+// Selects the smallest input range, in volts full scale, that holds the request.
+QV5_EXPORT SetSensitivity(std::uint16_t Channel, double *Sensitivity) {
+  ENTER("SetSensitivity", double(Channel), *Sensitivity);
+  if (!ValidChannel(Channel)) return kBadValue;
+  for (double range : kRanges) {
+    if (*Sensitivity > 0 && *Sensitivity <= range) {
+      qv5.Range[Channel - 1] = range;
+      return 0;
+    }
+  }
+  return kBadValue;
+}
+
+QV5_EXPORT GetAutoRanging(std::uint16_t Channel, std::uint32_t *Mode) {
+  ENTER("GetAutoRanging", double(Channel));
+  if (!ValidChannel(Channel)) return kBadValue;
+  *Mode = qv5.AutoRanging[Channel - 1];
+  return 0;
+}
+
+QV5_EXPORT SetAutoRanging(std::uint16_t Channel, std::uint16_t Mode) {
+  ENTER("SetAutoRanging", double(Channel), double(Mode));
+  if (!ValidChannel(Channel) || Mode > 1) return kBadValue;
+  qv5.AutoRanging[Channel - 1] = Mode;
+  return 0;
+}
+
+QV5_EXPORT GetCoupling(std::uint16_t Channel, std::uint32_t *Coupling) {
+  ENTER("GetCoupling", double(Channel));
+  if (!ValidChannel(Channel)) return kBadValue;
+  *Coupling = qv5.Coupling[Channel - 1];
+  return 0;
+}
+
+// 0 is DC coupling, 1 AC.
+QV5_EXPORT SetCoupling(std::uint16_t Channel, std::uint16_t Coupling) {
+  ENTER("SetCoupling", double(Channel), double(Coupling));
+  if (!ValidChannel(Channel) || Coupling > 1) return kBadValue;
+  qv5.Coupling[Channel - 1] = Coupling;
+  return 0;
+}
+
+QV5_EXPORT GetDcLevel(std::uint16_t Channel, double *Level) {
+  ENTER("GetDcLevel", double(Channel));
+  if (!ValidChannel(Channel)) return kBadValue;
+  *Level = qv5.DcLevel[Channel - 1];
+  return 0;
+}
+
+QV5_EXPORT SetDcLevel(std::uint16_t Channel, double *Level) {
+  ENTER("SetDcLevel", double(Channel), *Level);
+  if (!ValidChannel(Channel)) return kBadValue;
+  qv5.DcLevel[Channel - 1] = *Level;
+  return 0;
+}
+
+QV5_EXPORT GetTriggerSource(std::uint32_t *Source) {
+  ENTER("GetTriggerSource");
+  *Source = qv5.TriggerSource;
+  return 0;
+}
+
+#ifndef QV5_SIM_PARTIAL
+// Sources 0 to 7; 5 triggers at once, without waiting for a signal edge.
+QV5_EXPORT SetTriggerSource(std::uint16_t Source) {
+  ENTER("SetTriggerSource", double(Source));
+  if (Source > 7) return kBadValue;
+  qv5.TriggerSource = Source;
+  return 0;
+}
+#endif
+
+QV5_EXPORT GetTriggerMode(std::uint32_t *Mode) {
+  ENTER("GetTriggerMode");
+  *Mode = qv5.TriggerMode;
+  return 0;
+}
+
+QV5_EXPORT SetTriggerMode(std::uint16_t Mode) {
+  ENTER("SetTriggerMode", double(Mode));
+  if (Mode > 3) return kBadValue;
+  qv5.TriggerMode = Mode;
+  return 0;
+}
+
+QV5_EXPORT GetTriggerLevel(double *Level) {
+  ENTER("GetTriggerLevel");
+  *Level = qv5.TriggerLevel;
+  return 0;
+}
+
+QV5_EXPORT SetTriggerLevel(double *Level) {
+  ENTER("SetTriggerLevel", *Level);
+  qv5.TriggerLevel = *Level;
+  return 0;
+}
+
+QV5_EXPORT GetTriggerHys(double *Hysteresis) {
+  ENTER("GetTriggerHys");
+  *Hysteresis = qv5.TriggerHys;
+  return 0;
+}
+
+QV5_EXPORT SetTriggerHys(double *Hysteresis) {
+  ENTER("SetTriggerHys", *Hysteresis);
+  qv5.TriggerHys = *Hysteresis;
+  return 0;
+}
+
+QV5_EXPORT GetTriggerTimeOut(std::uint32_t *TimeOut) {
+  ENTER("GetTriggerTimeOut");
+  *TimeOut = qv5.TriggerTimeOut;
+  return 0;
+}
+
+QV5_EXPORT SetTriggerTimeOut(std::uint32_t TimeOut) {
+  ENTER("SetTriggerTimeOut", double(TimeOut));
+  qv5.TriggerTimeOut = TimeOut;
+  return 0;
+}
+
+// What this instrument lacks (function generator, square-wave generator, digital I/O, PXI
+// triggers): traced and refused once the instrument is open.
+#define QV5_LACKS(Name, Params, ...)                                                               \
+  QV5_EXPORT Name Params {                                                                         \
+    ENTER(#Name, __VA_ARGS__);                                                                     \
+    return kUnsupported;                                                                           \
+  }
+
+QV5_LACKS(GetSquareWaveGenStatus, (std::uint16_t *))
+QV5_LACKS(GetFunctionGenStatus, (std::uint16_t *))
+QV5_LACKS(GetFuncGenMaxAmplitude, (double *))
+QV5_LACKS(GetDigitalInputValues, (std::uint16_t *))
+QV5_LACKS(GetOneDigitalValue, (std::uint16_t Input, std::uint16_t *), double(Input))
+QV5_LACKS(SetPXITriggerEnables, (std::uint16_t Mask), double(Mask))
+QV5_LACKS(GetPXITriggerEnables, (std::uint16_t *))
+QV5_LACKS(SetPXITriggerSlopes, (std::uint16_t Mask), double(Mask))
+QV5_LACKS(GetPXITriggerSlopes, (std::uint16_t *))
+QV5_LACKS(SetDigitalOutputs, (std::uint16_t Value), double(Value))
+QV5_LACKS(GetDigitalOutputs, (std::uint16_t *))
+QV5_LACKS(GetSquareWaveGenFrequency, (double *))
+QV5_LACKS(SetSquareWaveGenFrequency, (double *Frequency), *Frequency)
+QV5_LACKS(SetFuncGenSignalType, (std::uint16_t Type), double(Type))
+QV5_LACKS(GetFuncGenSignalType, (std::uint16_t *))
+QV5_LACKS(SetFuncGenAmplitude, (double *Amplitude), *Amplitude)
+QV5_LACKS(GetFuncGenAmplitude, (double *))
+QV5_LACKS(SetFuncGenDCOffset, (double *Offset), *Offset)
+QV5_LACKS(GetFuncGenDCOffset, (double *))
+QV5_LACKS(SetFuncGenSymmetry, (double *Symmetry), *Symmetry)
+QV5_LACKS(GetFuncGenSymmetry, (double *))
+QV5_LACKS(SetFuncGenFrequency, (double *Frequency), *Frequency)
+QV5_LACKS(GetFuncGenFrequency, (double *))
+#ifndef QV5_SIM_PARTIAL
+QV5_LACKS(FillFuncGenMemory, (std::uint32_t Count, double *), double(Count))
+#endif
+QV5_LACKS(GetFuncGenOutputOn, (std::uint16_t *))

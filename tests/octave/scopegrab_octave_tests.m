@@ -1,0 +1,58 @@
+% scopegrab in GNU Octave, the real host, on the simulated instrument.
+
+%!test
+%! m = scopegrab (1e6, 500, 4, 4);
+%! assert (size (m), [500 2]);
+%! assert (class (m), "double");
+%! assert (m(1, 1), 0);
+%! assert (m(26, 1), 1.5);   # the sine's crest, a quarter period in
+%! assert (m(76, 1), -1.5);
+%! assert (m(1:125, 2), ones (125, 1));
+%! assert (m(126:250, 2), -ones (125, 1));
+%! assert (m(1:100, 1), m(101:200, 1));
+
+%!test
+%! try
+%!   scopegrab (2e8, 500, 4, 4);
+%!   error ("no error raised");
+%! catch err
+%!   assert (err.message, ...
+%!     "scopegrab: ERROR : Sample frequency requested is not supported by the connected device!! [QV5]");
+%! end
+
+%!error <#samples must be between 1 and 65535> scopegrab (1e6, 0, 4, 4)
+%!error <sensitivity1 must be a real number> scopegrab (1e6, 500, "4", 4)
+
+%!test
+%! printed = evalc ("scopegrab (1e6, 500, 4)");
+%! assert (printed, ["Four input arguments required for measurements : \n" ...
+%!                   " >>scopegrab(samplefreq,#samples,sensitivity1,sensitivity2)\n"]);
+
+## A failed call leaves nothing held, so the next one captures.
+%!test
+%! unwind_protect
+%!   setenv ("QV5_SIM_FAIL", "StartMeasurement");
+%!   try
+%!     scopegrab (1e6, 500, 4, 4);
+%!     error ("no error raised");
+%!   catch err
+%!     assert (err.message, "scopegrab: ERROR : StartMeasurement()");
+%!   end
+%! unwind_protect_cleanup
+%!   unsetenv ("QV5_SIM_FAIL");
+%! end_unwind_protect
+%! assert (size (scopegrab (1e6, 20, 4, 4)), [20 2]);
+
+%!test
+%! unwind_protect
+%!   setenv ("QV5_SIM_ABSENT", "1");
+%!   try
+%!     scopegrab (1e6, 500, 4);
+%!     error ("no error raised");
+%!   catch err
+%!     assert (err.message, "scopegrab: ERROR : Device QV5 not found!!");
+%!   end
+%! unwind_protect_cleanup
+%!   unsetenv ("QV5_SIM_ABSENT");
+%! end_unwind_protect
+%! assert (size (scopegrab (1e6, 5, 4, 4)), [5 2]);

@@ -1,0 +1,45 @@
+% scopestamp in GNU Octave, the real host, on the simulated instrument.
+
+## Milliseconds since UTC midnight now, as the command counts them.
+%!function ms = utc_ms ()
+%!  t = gmtime (time ());
+%!  ms = ((t.hour * 60 + t.min) * 60 + t.sec) * 1000 + floor (t.usec / 1000);
+%!endfunction
+
+%!test
+%! before = utc_ms ();
+%! [m, t] = scopestamp (1e6, 500, 4, 4);
+%! after = utc_ms ();
+%! assert (size (m), [500 2]);
+%! assert (size (t), [1 1]);
+%! assert (t, round (t));
+%! if (before <= after)
+%!   assert (t >= before && t <= after);
+%! else   # across UTC midnight
+%!   assert (t >= before || t <= after);
+%! end
+
+%!test
+%! m = scopestamp (1e6, 500, 4, 4);
+%! assert (size (m), [500 2]);
+%! assert (m(26, 1), 1.5);
+
+%!test
+%! printed = evalc ("scopestamp (1e6, 500)");
+%! assert (printed, ["Four input arguments required for measurements : \n" ...
+%!                   " >>scopegrab(samplefreq,#samples,sensitivity1,sensitivity2\n)"]);
+
+%!test
+%! unwind_protect
+%!   setenv ("QV5_SIM_FAIL", "SetCoupling@2");
+%!   try
+%!     [m, t] = scopestamp (1e6, 500, 4, 4);
+%!     error ("no error raised");
+%!   catch err
+%!     assert (err.message, "scopestamp: ERROR : SetCoupling(2,1)");
+%!   end
+%! unwind_protect_cleanup
+%!   unsetenv ("QV5_SIM_FAIL");
+%! end_unwind_protect
+%! [m, t] = scopestamp (1e6, 10, 4, 4);
+%! assert (size (m), [10 2]);
