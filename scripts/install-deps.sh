@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
-# Installs everything the build and the tests need on Debian 12: the native toolchain, GNU Octave,
-# the 32-bit Windows cross toolchain and Wine to run its output. Safe to run again.
+# Installs what the build and the tests need on Debian 12: the native toolchain and test
+# libraries, GNU Octave, the 32-bit Windows cross toolchain and Wine to run what it builds.
+# Does nothing when all of it is there already.
 set -euo pipefail
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+packages=(
+  build-essential cmake python3 libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
+  octave liboctave-dev
+  g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 python3-pefile
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  $SUDO dpkg --add-architecture i386
-fi
-$SUDO apt-get update
-$SUDO apt-get install -y --no-install-recommends \
-  build-essential cmake libgtest-dev libbenchmark-dev clang libclang-rt-14-dev clang-format \
-  octave liboctave-dev gnuplot-nox \
-  g++-mingw-w64-i686 binutils-mingw-w64-i686 \
-  wine wine32 python3-pefile file
+# Wine runs the 32-bit Windows build, which needs the i386 architecture.
+dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
+$sudo apt-get update
+$sudo apt-get install -y --no-install-recommends "${missing[@]}"

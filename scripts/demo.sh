@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and captures both channels with scopegrab in GNU Octave on
+# the simulated instrument.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake -S . -B build >/dev/null
+cmake --build build -j"$(nproc)" --target scopegrab_octave scopestamp_octave qv5_sim >/dev/null
+LD_LIBRARY_PATH="$PWD/build/sim" octave-cli --no-gui --norc --quiet --no-history \
+  --eval "addpath('$PWD/build/octave', '$PWD/examples'); capture_demo"

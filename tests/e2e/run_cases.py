@@ -1,0 +1,213 @@
+#!/usr/bin/env python3
+"""Runs the table of end-to-end cases through the minimal host's command line.
+
+The same table runs against the native build and, under Wine, against the Windows build. Cases
+that share a command and a driver run in one host process, one after the other, so that each
+case also proves that the one before it left nothing held.
+"""
+import argparse
+import json
+import math
+import os
+import subprocess
+import sys
+import time
+from datetime import datetime, timezone
+
+RANGES = [0.2, 0.4, 0.8, 2, 4, 8, 20, 40, 80]
+
+
+def known_signal(channel, sensitivity, samples):
+    """The simulated instrument's test signal at the range it selects for SENSITIVITY."""
+    full_scale = next(r for r in RANGES if sensitivity <= r)
+    values = []
+    for i in range(samples):
+        if channel == 1:
+            volts = 1.5 * math.sin(2 * math.pi * (i % 100) / 100.0)
+        else:
+            volts = 1.0 if i % 250 < 125 else -1.0
+        code = max(-2048, min(2047, round_half_away(volts / full_scale * 2048)))
+        values.append(code * full_scale / 2048)
+    return values
+
+
+def round_half_away(x):
+    return math.floor(x + 0.5) if x >= 0 else -math.floor(-x + 0.5)
+
+
+def first(arg):
+    return float(arg.split(":")[-1].split(",")[0])
+
+
+def g17(x):
+    return "%.17g" % x
+
+
+def capture_trace(case):
+    args = case["args"]
+    request, samples = int(first(args[0])), int(first(args[1]))
+    coupling = 1 if case["command"] == "scopestamp" else 0
+    return ["InitInstrument 0", "SetRecordLength %d" % samples,
+            "SetSampleFrequency %d" % case.get("request", request), "SetPostSamples %d" % samples,
+            "SetCoupling 1 %d" % coupling, "SetCoupling 2 %d" % coupling,
+            "SetMeasureMode %d" % case.get("mode", 3), "SetAutoRanging 1 0", "SetAutoRanging 2 0",
+            "SetTriggerSource 5", "SetSensitivity 1 " + g17(first(args[2])),
+            "SetSensitivity 2 " + g17(first(args[3])), "StartMeasurement", "GetMeasurement",
+            "ExitInstrument"]
+
+
+def expected_trace(case):
+    """What the driver must have seen: 'complete'; 'opened', opened and closed again;
+    'refused', not opened; 'none', not reached; 'stop:CALL', the sequence up to the failing CALL
+    (a prefix of the call as traced), then closed; 'before:NAME', up to just before NAME."""
+    kind = case.get("trace", "complete")
+    fixed = {"none": [], "refused": ["InitInstrument 0"], "opened": ["InitInstrument 0", "ExitInstrument"]}
+    if kind in fixed:
+        return fixed[kind]
+    full = capture_trace(case)
+    if kind == "complete":
+        return full
+    how, _, call = kind.partition(":")
+    stop = next(i for i, line in enumerate(full) if line.startswith(call))
+    return full[:stop + (1 if how == "stop" else 0)] + ["ExitInstrument"]
+
+
+def unquote(text):
+    assert text.startswith('"') and text.endswith('"'), text
+    return text[1:-1].encode("latin-1").decode("unicode_escape")
+
+
+def parse_calls(output):
+    calls, call = [], {}
+    for line in output.splitlines():
+        key, _, value = line.partition(": ")
+        if line == "end":
+            calls.append(call)
+            call = {}
+        elif key in ("printed", "error"):
+            call[key] = None if value == "none" else unquote(value)
+        elif key.startswith("out"):
+            call.setdefault("outputs", []).append(value)
+        elif key == "driver":
+            call["driver"] = value
+    return calls
+
+
+def ms_of_day():
+    now = datetime.now(timezone.utc)
+    return ((now.hour * 60 + now.minute) * 60 + now.second) * 1000 + now.microsecond // 1000
+
+
+def check(case, call, trace, window):
+    problems = []
+    if call.get("printed") != case.get("printed", ""):
+        problems.append("printed %r, expected %r" % (call.get("printed"), case.get("printed", "")))
+    if call.get("error") != case.get("error"):
+        problems.append("error %r, expected %r" % (call.get("error"), case.get("error")))
+    if call.get("driver") != "released":
+        problems.append("driver library still loaded")
+    want_trace = expected_trace(case)
+    if trace != want_trace:
+        problems.append("trace %r, expected %r" % (trace, want_trace))
+    outputs = call.get("outputs", [])
+    slots = max(case["nlhs"], 1)
+    if len(outputs) != slots:
+        problems.append("%d output slots, expected %d" % (len(outputs), slots))
+    expect = case.get("outputs", ["samples"] if case.get("error") is None else ["none"])
+    expect = expect + ["none"] * (slots - len(expect))
+    for i, (got, want) in enumerate(zip(outputs, expect)):
+        words = got.split()
+        if want == "none":
+            if got != "none":
+                problems.append("out%d is %s, expected none" % (i + 1, words[0]))
+        elif want == "samples":
+            samples = int(first(case["args"][1]))
+            values = known_signal(1, first(case["args"][2]), samples) + \
+                known_signal(2, first(case["args"][3]), samples)
+            if words[0] != "%dx2" % samples:
+                problems.append("out%d is %s, expected %dx2" % (i + 1, words[0], samples))
+            elif [float(w) for w in words[1:]] != values:
+                problems.append("out%d does not hold the known signals" % (i + 1))
+        elif want == "stamp":
+            before, after = window
+            stamp = float(words[1]) if words[0] == "1x1" else -1
+            inside = before <= stamp <= after if before <= after else stamp >= before or stamp <= after
+            if words[0] != "1x1" or stamp != int(stamp) or not inside:
+                problems.append("out%d %s is no stamp within %s" % (i + 1, got[:40], window))
+    return problems
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--cases", required=True)
+    parser.add_argument("--host", required=True, help="the minimal host executable")
+    parser.add_argument("--emulator", default="", help="runs the host, e.g. wine")
+    parser.add_argument("--modules", required=True, help="folder of the command modules")
+    parser.add_argument("--suffix", required=True, help="file ending of a module")
+    parser.add_argument("--driver", action="append", default=[], help="NAME=FOLDER")
+    parser.add_argument("--work", required=True, help="a scratch folder")
+    args = parser.parse_args()
+    windows = bool(args.emulator)
+    args.host, args.modules = os.path.abspath(args.host), os.path.abspath(args.modules)
+    drivers = dict(d.split("=", 1) for d in args.driver)
+    drivers["none"] = os.path.join(args.work, "no-driver")
+    os.makedirs(drivers["none"], exist_ok=True)
+    with open(args.cases) as f:
+        table = json.load(f)
+
+    cases = []
+    for case in table:
+        for command in (["scopegrab", "scopestamp"] if case["command"] == "both" else [case["command"]]):
+            cases.append(dict(case, command=command, name="%s: %s" % (command, case["name"])))
+    groups = {}
+    for case in cases:
+        groups.setdefault((case["command"], case.get("driver", "sim")), []).append(case)
+
+    passed = failed = 0
+    for (command, driver), group in sorted(groups.items()):
+        script, traces = [], []
+        for n, case in enumerate(group):
+            trace = os.path.join(args.work, "trace-%s-%s-%d" % (command, driver, n))
+            if os.path.exists(trace):
+                os.remove(trace)
+            traces.append(trace)
+            for name in ("QV5_SIM_ABSENT", "QV5_SIM_FAIL", "QV5_SIM_FREQUENCY"):
+                value = case.get("env", {}).get(name)
+                script.append("set %s %s" % (name, value) if value else "unset %s" % name)
+            script.append("set QV5_SIM_TRACE %s" % (windows_path(trace) if windows else trace))
+            script.append("call %d %s" % (case["nlhs"], " ".join(case["args"])))
+        env = dict(os.environ)
+        module = os.path.join(args.modules, command + args.suffix)
+        if windows:
+            env["WINEPATH"] = windows_path(drivers[driver])
+            module = windows_path(module)
+        else:
+            env["LD_LIBRARY_PATH"] = drivers[driver]
+        command_line = ([args.emulator] if args.emulator else []) + [args.host, module, "--script", "-"]
+        before = ms_of_day()
+        run = subprocess.run(command_line, input="\n".join(script) + "\n", env=env, cwd=args.work,
+                             capture_output=True, text=True, timeout=600)
+        window = (before, ms_of_day())
+        calls = parse_calls(run.stdout)
+        if run.returncode != 0 or len(calls) != len(group):
+            print("FAIL %s with driver %s: host exited %d after %d of %d calls\n%s" %
+                  (command, driver, run.returncode, len(calls), len(group), run.stderr[-4000:]))
+        for case, call, trace in zip(group, calls + [{}] * len(group), traces):
+            lines = open(trace).read().splitlines() if os.path.exists(trace) else []
+            problems = check(case, call, lines, window) if call else ["no answer from the host"]
+            if problems:
+                failed += 1
+                print("FAIL %s\n  %s" % (case["name"], "\n  ".join(problems)))
+            else:
+                passed += 1
+                print("ok   %s" % case["name"])
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
