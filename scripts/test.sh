@@ -19,3 +19,4 @@ run_tree() { # NAME CMAKE-ARGS...
 
 run_tree build
 run_tree build-asan -DQV5_SANITIZE=ON -DQV5_OCTAVE=OFF
+run_tree build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake
