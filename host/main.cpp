@@ -23,14 +23,18 @@ namespace {
 std::string Quote(const std::string &text) {
   std::string out = "\"";
   for (unsigned char c : text) {
-    if (c == '\n') out += "\\n";
-    else if (c == '\t') out += "\\t";
-    else if (c == '"' || c == '\\') out += std::string("\\") + char(c);
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c == '"' || c == '\\')
+      out += std::string("\\") + char(c);
     else if (c < 32 || c > 126) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "\\x%02x", c);
       out += hex;
-    } else out += char(c);
+    } else
+      out += char(c);
   }
   return out + "\"";
 }
@@ -39,7 +43,8 @@ std::vector<double> Numbers(const std::string &list) {
   std::vector<double> values;
   std::stringstream items(list);
   std::string item;
-  while (std::getline(items, item, ',')) values.push_back(std::strtod(item.c_str(), nullptr));
+  while (std::getline(items, item, ','))
+    values.push_back(std::strtod(item.c_str(), nullptr));
   return values;
 }
 
@@ -51,13 +56,15 @@ mxArray *ParseArg(const std::string &arg) {
   if (type == "empty") {
     unsigned long rows = std::strtoul(values.c_str(), nullptr, 10);
     std::size_t x = values.find('x');
-    unsigned long columns = x == std::string::npos ? 0 : std::strtoul(values.c_str() + x + 1, nullptr, 10);
+    unsigned long columns =
+        x == std::string::npos ? 0 : std::strtoul(values.c_str() + x + 1, nullptr, 10);
     return HostCreateArray(HostClass::Double, rows, columns);
   }
   if (type == "char") {
     mxArray *array = HostCreateArray(HostClass::Char, 1, values.size());
     auto *chars = static_cast<unsigned short *>(HostData(array));
-    for (std::size_t i = 0; i < values.size(); ++i) chars[i] = static_cast<unsigned char>(values[i]);
+    for (std::size_t i = 0; i < values.size(); ++i)
+      chars[i] = static_cast<unsigned char>(values[i]);
     return array;
   }
   if (type == "cell") return HostCreateArray(HostClass::Cell, 1, 1);
@@ -74,9 +81,15 @@ mxArray *ParseArg(const std::string &arg) {
   for (std::size_t i = 0; i < numbers.size(); ++i) {
     switch (kind) {
     case HostClass::Single: static_cast<float *>(HostData(array))[i] = float(numbers[i]); break;
-    case HostClass::Logical: static_cast<unsigned char *>(HostData(array))[i] = numbers[i] != 0; break;
-    case HostClass::Int8: static_cast<signed char *>(HostData(array))[i] = (signed char)numbers[i]; break;
-    case HostClass::Uint16: static_cast<unsigned short *>(HostData(array))[i] = (unsigned short)numbers[i]; break;
+    case HostClass::Logical:
+      static_cast<unsigned char *>(HostData(array))[i] = numbers[i] != 0;
+      break;
+    case HostClass::Int8:
+      static_cast<signed char *>(HostData(array))[i] = (signed char)numbers[i];
+      break;
+    case HostClass::Uint16:
+      static_cast<unsigned short *>(HostData(array))[i] = (unsigned short)numbers[i];
+      break;
     default: static_cast<double *>(HostData(array))[i] = numbers[i]; break;
     }
   }
@@ -85,7 +98,8 @@ mxArray *ParseArg(const std::string &arg) {
 
 void Call(MexFunction function, int nlhs, const std::vector<std::string> &args) {
   std::vector<mxArray *> made;
-  for (const std::string &arg : args) made.push_back(ParseArg(arg));
+  for (const std::string &arg : args)
+    made.push_back(ParseArg(arg));
   std::vector<const mxArray *> inputs(made.begin(), made.end());
   HostCallResult result = HostCall(function, nlhs, inputs);
   std::printf("printed: %s\n", Quote(result.Printed).c_str());
@@ -98,14 +112,16 @@ void Call(MexFunction function, int nlhs, const std::vector<std::string> &args) 
     }
     std::printf("out%zu: %zux%zu", i + 1, HostRows(out), HostColumns(out));
     const double *data = mxGetPr(out);
-    for (std::size_t k = 0; k < HostRows(out) * HostColumns(out); ++k) std::printf(" %.17g", data[k]);
+    for (std::size_t k = 0; k < HostRows(out) * HostColumns(out); ++k)
+      std::printf(" %.17g", data[k]);
     std::printf("\n");
   }
   std::printf("driver: %s\n", GetModuleHandleA("qv5_m.dll") ? "loaded" : "released");
   std::printf("end\n");
   std::fflush(stdout);
   HostReleaseOutputs(result);
-  for (mxArray *array : made) HostDestroyArray(array);
+  for (mxArray *array : made)
+    HostDestroyArray(array);
 }
 
 int RunScript(MexFunction function, std::istream &in) {
@@ -118,7 +134,8 @@ int RunScript(MexFunction function, std::istream &in) {
       int nlhs = 0;
       words >> nlhs;
       std::vector<std::string> args;
-      for (std::string arg; words >> arg;) args.push_back(arg);
+      for (std::string arg; words >> arg;)
+        args.push_back(arg);
       Call(function, nlhs, args);
     } else if (verb == "set") {
       words >> name;

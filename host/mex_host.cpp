@@ -63,7 +63,8 @@ std::size_t HostRows(const mxArray *array) { return array->Rows; }
 std::size_t HostColumns(const mxArray *array) { return array->Columns; }
 void *HostData(const mxArray *array) { return array->Data; }
 
-HostCallResult HostCall(MexFunction function, int nlhs, const std::vector<const mxArray *> &inputs) {
+HostCallResult HostCall(MexFunction function, int nlhs,
+                        const std::vector<const mxArray *> &inputs) {
   HostCallResult result{std::string(), false, std::string(), {}};
   CallInProgress call;
   call.Result = &result;
@@ -80,10 +81,12 @@ HostCallResult HostCall(MexFunction function, int nlhs, const std::vector<const 
   }
   current = outer;
   // A failed call hands nothing back; arrays the module made and did not hand over go too.
-  for (int i = 0; i < slots && !result.Failed; ++i) result.Outputs.push_back(plhs[i]);
+  for (int i = 0; i < slots && !result.Failed; ++i)
+    result.Outputs.push_back(plhs[i]);
   for (mxArray *made : call.Made) {
     bool handed = false;
-    for (mxArray *out : result.Outputs) handed = handed || out == made;
+    for (mxArray *out : result.Outputs)
+      handed = handed || out == made;
     if (!handed) HostDestroyArray(made);
   }
   if (result.Failed) result.Outputs.assign(slots, nullptr);
@@ -104,8 +107,8 @@ MexFunction HostLoadModule(const char *path, HMODULE *module, std::string *why) 
     *why = std::string("cannot load ") + path;
     return nullptr;
   }
-  MexFunction function =
-      reinterpret_cast<MexFunction>(reinterpret_cast<void (*)()>(GetProcAddress(*module, "mexFunction")));
+  MexFunction function = reinterpret_cast<MexFunction>(
+      reinterpret_cast<void (*)()>(GetProcAddress(*module, "mexFunction")));
   if (!function) *why = std::string(path) + " has no mexFunction";
   return function;
 }

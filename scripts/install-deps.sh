@@ -4,7 +4,7 @@
 # Does nothing when all of it is there already.
 set -euo pipefail
 packages=(
-  build-essential cmake python3 libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
+  build-essential cmake python3 libgtest-dev libbenchmark-dev clang libclang-rt-14-dev clang-format
   octave liboctave-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 python3-pefile
 )

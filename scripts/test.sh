@@ -17,6 +17,9 @@ run_tree() { # NAME CMAKE-ARGS...
   ctest --test-dir "$tree" --output-on-failure -j"$jobs"
 }
 
+echo "== layout"
+clang-format --dry-run --Werror $(git ls-files '*.cpp' '*.h')
+
 run_tree build
 run_tree build-asan -DQV5_SANITIZE=ON -DQV5_OCTAVE=OFF
 run_tree build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake

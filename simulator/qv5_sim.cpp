@@ -105,7 +105,8 @@ void Trace(const char *name, std::initializer_list<double> args) {
   std::FILE *file = std::fopen(qv5.TracePath, "a");
   if (!file) return;
   std::fputs(name, file);
-  for (double arg : args) std::fprintf(file, " %.17g", arg);
+  for (double arg : args)
+    std::fprintf(file, " %.17g", arg);
   std::fputc('\n', file);
   std::fclose(file);
 }

@@ -21,7 +21,8 @@ const void *Slot(int i) {
 const std::set<std::string> kLeftOut = {"GetSerialNumber", "SetTriggerSource", "FillFuncGenMemory"};
 
 TEST(BindInstrumentFunctions, TableStartsEmpty) {
-  for (int i = 0; i < kInstrumentFunctionCount; ++i) EXPECT_EQ(Slot(i), nullptr) << i;
+  for (int i = 0; i < kInstrumentFunctionCount; ++i)
+    EXPECT_EQ(Slot(i), nullptr) << i;
 }
 
 TEST(BindInstrumentFunctions, MissingNamesLeaveExactlyTheirSlotsAbsent) {
@@ -45,7 +46,8 @@ TEST(BindInstrumentFunctions, RebindingTheSameLibraryGivesTheSameTable) {
   InstrumentFunctionTable first = InstrumentFunctions;
   BindInstrumentFunctions(full);
   EXPECT_EQ(std::memcmp(&first, &InstrumentFunctions, sizeof first), 0);
-  for (int i = 0; i < kInstrumentFunctionCount; ++i) EXPECT_NE(Slot(i), nullptr) << i;
+  for (int i = 0; i < kInstrumentFunctionCount; ++i)
+    EXPECT_NE(Slot(i), nullptr) << i;
   FreeLibrary(full);
 }
 
@@ -58,8 +60,8 @@ TEST(BindInstrumentFunctions, NoStaleAddressAfterAFullerLibrary) {
   BindInstrumentFunctions(full);
   BindInstrumentFunctions(partial);
   for (int i = 0; i < kInstrumentFunctionCount; ++i)
-    EXPECT_EQ(Slot(i), reinterpret_cast<const void *>(
-                           GetProcAddress(partial, kInstrumentFunctionNames[i])))
+    EXPECT_EQ(Slot(i),
+              reinterpret_cast<const void *>(GetProcAddress(partial, kInstrumentFunctionNames[i])))
         << kInstrumentFunctionNames[i];
   FreeLibrary(partial);
   FreeLibrary(full);

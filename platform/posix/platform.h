@@ -62,9 +62,11 @@ inline unsigned GetEnvironmentVariableA(const char *name, char *buffer, unsigned
   const char *value = getenv(name);
   if (!value) return 0;
   unsigned length = 0;
-  while (value[length]) ++length;
+  while (value[length])
+    ++length;
   if (length + 1 > size) return length + 1;
-  for (unsigned i = 0; i <= length; ++i) buffer[i] = value[i];
+  for (unsigned i = 0; i <= length; ++i)
+    buffer[i] = value[i];
   return length;
 }
 
