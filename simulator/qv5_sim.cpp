@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <type_traits>
 
 #include "instrument_functions.h"
 
@@ -503,3 +504,21 @@ QV5_LACKS(GetFuncGenFrequency, (double *))
 QV5_LACKS(FillFuncGenMemory, (std::uint32_t Count, double *), double(Count))
 #endif
 QV5_LACKS(GetFuncGenOutputOn, (std::uint16_t *))
+
+// The entry points the commands call have exactly the types the commands call them through.
+#define QV5_SAME_TYPE(Name)                                                                        \
+  static_assert(std::is_same<decltype(&Name), Name##Fn>::value, #Name " has the called type");
+QV5_SAME_TYPE(InitInstrument)
+QV5_SAME_TYPE(ExitInstrument)
+QV5_SAME_TYPE(SetRecordLength)
+QV5_SAME_TYPE(SetSampleFrequency)
+QV5_SAME_TYPE(SetPostSamples)
+QV5_SAME_TYPE(SetCoupling)
+QV5_SAME_TYPE(SetMeasureMode)
+QV5_SAME_TYPE(SetAutoRanging)
+QV5_SAME_TYPE(SetSensitivity)
+QV5_SAME_TYPE(StartMeasurement)
+QV5_SAME_TYPE(GetMeasurement)
+#ifndef QV5_SIM_PARTIAL
+QV5_SAME_TYPE(SetTriggerSource)
+#endif

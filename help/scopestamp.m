@@ -1,0 +1,19 @@
+%SCOPESTAMP Capture both channels of the QV5 instrument, with the UTC time they were read.
+%   [M, T] = SCOPESTAMP(SAMPLEFREQ, NSAMPLES, SENSITIVITY1, SENSITIVITY2) takes one
+%   measurement as SCOPEGRAB does and returns the NSAMPLES-by-2 matrix M (channel 1 in
+%   column 1, channel 2 in column 2, in volts) and T, the UTC time of day in milliseconds,
+%   0 to 86399999, at which the samples had been read from the instrument. T holds no date:
+%   it starts again from 0 at UTC midnight.
+%   M = SCOPESTAMP(...) returns the matrix alone and does not read the clock.
+%
+%   The arguments, their ranges and the errors are those of SCOPEGRAB (see HELP SCOPEGRAB),
+%   except that both channels use coupling 1, so that a refused coupling reads
+%   ERROR : SetCoupling(1,1) or ERROR : SetCoupling(2,1). Called with other than four
+%   arguments it prints the usage text (which names scopegrab) and returns nothing.
+%
+%   Example:
+%     [m, t] = scopestamp(1e6, 500, 4, 4);
+%     printf('%d samples read at %02d:%02d:%06.3f UTC\n', rows(m), ...
+%            floor(t / 3600000), mod(floor(t / 60000), 60), mod(t / 1000, 60));
+%
+%   See also SCOPEGRAB.
