@@ -2,6 +2,8 @@
 // Windows they are imported from the host executable; on POSIX they resolve from it at load.
 #pragma once
 
+#include "platform.h"
+
 #include <stddef.h>
 
 extern "C" {

@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
 
 // The driver's calling convention: the platform default here.
@@ -61,12 +62,9 @@ inline void GetSystemTime(SYSTEMTIME *now) {
 inline unsigned GetEnvironmentVariableA(const char *name, char *buffer, unsigned size) {
   const char *value = getenv(name);
   if (!value) return 0;
-  unsigned length = 0;
-  while (value[length])
-    ++length;
+  unsigned length = static_cast<unsigned>(strlen(value));
   if (length + 1 > size) return length + 1;
-  for (unsigned i = 0; i <= length; ++i)
-    buffer[i] = value[i];
+  memcpy(buffer, value, length + 1);
   return length;
 }
 

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds an optimised tree and prints every performance figure of the README: scopegrab's cost
+# per call through the minimal host against the design's floor, phase by phase; the simulated
+# driver's record fill against memset; and the cost per call in GNU Octave.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQV5_BENCH=ON -DQV5_TESTS=OFF >/dev/null
+cmake --build build-bench -j"$(nproc)" >/dev/null
+export LD_LIBRARY_PATH="$PWD/build-bench/sim"
+build-bench/bench/capture_bench --benchmark_min_time=0.5 "$@"
+octave-cli --no-gui --norc --quiet --no-history --eval \
+  "addpath('$PWD/build-bench/octave', '$PWD/build-bench/bench'); run('$PWD/bench/octave_bench.m')"
