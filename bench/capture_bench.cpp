@@ -79,7 +79,8 @@ void BM_Scopegrab(benchmark::State &state) {
   }
   HostOperationObserver = nullptr;
   clock.Report(state);
-  for (mxArray *array : made) HostDestroyArray(array);
+  for (mxArray *array : made)
+    HostDestroyArray(array);
 }
 
 // The floor: the same driver work without the command or the host. Like any capture it needs
@@ -181,8 +182,7 @@ int main(int argc, char **argv) {
   benchmark::RunSpecifiedBenchmarks(&collector);
   std::printf("\nscopegrab through the minimal host against the floor, microseconds per call\n");
   std::printf("%8s | %9s %9s %15s %9s | %9s %9s %15s %9s | %5s\n", "samples", "open", "configure",
-              "measure+release", "total", "open", "configure", "measure+release", "floor",
-              "ratio");
+              "measure+release", "total", "open", "configure", "measure+release", "floor", "ratio");
   for (int n : {1, 500, 65535}) {
     std::string arg = "/" + std::to_string(n);
     std::map<std::string, double> &c = collector.Counters["BM_Scopegrab" + arg];

@@ -9,6 +9,7 @@ import argparse
 import json
 import math
 import os
+import random
 import subprocess
 import sys
 import time
@@ -150,6 +151,10 @@ def main():
     parser.add_argument("--suffix", required=True, help="file ending of a module")
     parser.add_argument("--driver", action="append", default=[], help="NAME=FOLDER")
     parser.add_argument("--work", required=True, help="a scratch folder")
+    parser.add_argument("--rounds", type=int, default=1,
+                        help="a soak: every case this many times, shuffled, each failure "
+                             "followed by a capture that must succeed")
+    parser.add_argument("--seed", type=int, default=1)
     args = parser.parse_args()
     windows = bool(args.emulator)
     args.host, args.modules = os.path.abspath(args.host), os.path.abspath(args.modules)
@@ -166,6 +171,17 @@ def main():
     groups = {}
     for case in cases:
         groups.setdefault((case["command"], case.get("driver", "sim")), []).append(case)
+
+    if args.rounds > 1:
+        shuffle = random.Random(args.seed).shuffle
+        for (command, driver), group in groups.items():
+            soak = group * args.rounds
+            shuffle(soak)
+            if driver == "sim":
+                capture = {"name": "%s: a capture after a failure" % command, "command": command,
+                           "nlhs": 1, "args": ["1e6", "100", "4", "4"]}
+                soak = [c for case in soak for c in ([case, capture] if case.get("error") else [case])]
+            groups[(command, driver)] = soak
 
     passed = failed = 0
     for (command, driver), group in sorted(groups.items()):
@@ -204,7 +220,8 @@ def main():
                 print("FAIL %s\n  %s" % (case["name"], "\n  ".join(problems)))
             else:
                 passed += 1
-                print("ok   %s" % case["name"])
+                if args.rounds == 1:
+                    print("ok   %s" % case["name"])
     print("%d passed, %d failed" % (passed, failed))
     return 1 if failed else 0
 
