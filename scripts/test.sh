@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the native build with GNU Octave, the same again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the 32-bit Windows build under Wine.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the 32-bit Windows build under Wine, and a
+# bounded libFuzzer run (QV5_FUZZ_SECONDS, 60 by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -23,3 +24,4 @@ clang-format --dry-run --Werror $(git ls-files '*.cpp' '*.h')
 run_tree build
 run_tree build-asan -DQV5_SANITIZE=ON -DQV5_OCTAVE=OFF
 run_tree build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake
+CC=clang CXX=clang++ run_tree build-fuzz -DQV5_FUZZ=ON -DQV5_TESTS=OFF -DQV5_OCTAVE=OFF

@@ -1,0 +1,123 @@
+// Drives both commands through the minimal host with random argument counts, classes, sizes
+// and values, random simulator faults and random output counts, and checks after every call
+// what must always hold: a known kind of text, a well-formed result, the driver released.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "instrument_functions.h"
+#include "mex_host.h"
+
+namespace {
+
+MexFunction Load(const char *path) {
+  HMODULE module;
+  std::string why;
+  MexFunction function = HostLoadModule(path, &module, &why);
+  if (!function) std::abort();
+  return function;
+}
+
+#define REQUIRE(condition)                                                                         \
+  if (!(condition)) __builtin_trap()
+
+// A value that is either raw bits, a whole number, or one the commands' ranges care about.
+double Value(FuzzedDataProvider &in) {
+  static const double kEdges[] = {
+      0, -0.0, 1,   0.5,      -1,        65535,  65536,    1e6,    1e8,          1e8 + 1,
+      4, 100,  NAN, INFINITY, -INFINITY, 2e-308, 4.9e-324, 9.3e18, 4294967396.0, 1e300};
+  switch (in.ConsumeIntegralInRange(0, 2)) {
+  case 0: {
+    std::uint64_t bits = in.ConsumeIntegral<std::uint64_t>();
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+  }
+  case 1: return double(in.ConsumeIntegralInRange<std::int64_t>(-10, 200000));
+  default: return in.PickValueInArray(kEdges);
+  }
+}
+
+mxArray *Input(FuzzedDataProvider &in) {
+  static const HostClass kClasses[] = {
+      HostClass::Double, HostClass::Double,  HostClass::Double,        HostClass::Single,
+      HostClass::Char,   HostClass::Logical, HostClass::Int8,          HostClass::Uint16,
+      HostClass::Cell,   HostClass::Struct,  HostClass::FunctionHandle};
+  HostClass type = in.PickValueInArray(kClasses);
+  std::size_t rows = in.ConsumeIntegralInRange(0, 3), columns = in.ConsumeIntegralInRange(0, 3);
+  if (in.ConsumeProbability<float>() < 0.7f) rows = columns = 1;
+  bool complex = type == HostClass::Double && in.ConsumeProbability<float>() < 0.05f;
+  bool sparse = type == HostClass::Double && in.ConsumeProbability<float>() < 0.05f;
+  mxArray *array = HostCreateArray(type, rows, columns, complex, sparse);
+  if (type == HostClass::Double && !sparse)
+    for (std::size_t i = 0; i < rows * columns; ++i)
+      mxGetPr(array)[i] = Value(in);
+  return array;
+}
+
+void Faults(FuzzedDataProvider &in) {
+  SetEnvironmentVariableA("QV5_SIM_ABSENT", in.ConsumeProbability<float>() < 0.05f ? "1" : nullptr);
+  std::string fail;
+  for (int i = in.ConsumeIntegralInRange(0, 2); i > 0; --i) {
+    if (!fail.empty()) fail += ",";
+    fail += kInstrumentFunctionNames[in.ConsumeIntegralInRange(0, kInstrumentFunctionCount - 1)];
+    if (in.ConsumeBool()) fail += "@" + std::to_string(in.ConsumeIntegralInRange(0, 3));
+    if (in.ConsumeBool()) fail += ":" + std::to_string(in.ConsumeIntegralInRange(0, 70000));
+  }
+  SetEnvironmentVariableA("QV5_SIM_FAIL", fail.empty() ? nullptr : fail.c_str());
+  std::string frequency = std::to_string(in.ConsumeIntegral<std::uint32_t>());
+  SetEnvironmentVariableA("QV5_SIM_FREQUENCY",
+                          in.ConsumeProbability<float>() < 0.1f ? frequency.c_str() : nullptr);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  static MexFunction scopegrab = Load(SCOPEGRAB_MODULE);
+  static MexFunction scopestamp = Load(SCOPESTAMP_MODULE);
+  FuzzedDataProvider in(data, size);
+  bool stamp = in.ConsumeBool();
+  int nlhs = in.ConsumeIntegralInRange(0, 3);
+  int nrhs = in.ConsumeProbability<float>() < 0.9f ? 4 : in.ConsumeIntegralInRange(0, 6);
+  Faults(in);
+  std::vector<mxArray *> made;
+  for (int i = 0; i < nrhs; ++i)
+    made.push_back(Input(in));
+  std::vector<const mxArray *> inputs(made.begin(), made.end());
+
+  HostCallResult result = HostCall(stamp ? scopestamp : scopegrab, nlhs, inputs);
+
+  REQUIRE(GetModuleHandleA("qv5_m.dll") == nullptr);
+  if (result.Failed) {
+    const std::string &text = result.Error;
+    REQUIRE(!text.empty() && text.back() == '\n');
+    REQUIRE(text.rfind("ERROR : ", 0) == 0 || text == "Failed to load library qv5_m.dll\n");
+    for (mxArray *out : result.Outputs)
+      REQUIRE(out == nullptr);
+  } else if (nrhs != 4) {
+    REQUIRE(result.Printed.rfind("Four input arguments required for measurements : \n", 0) == 0);
+    for (mxArray *out : result.Outputs)
+      REQUIRE(out == nullptr);
+  } else {
+    const mxArray *samples = result.Outputs[0];
+    REQUIRE(samples && HostColumns(samples) == 2 && HostRows(samples) >= 1 &&
+            HostRows(samples) <= 65535);
+    for (std::size_t i = 0; i < 2 * HostRows(samples); ++i)
+      REQUIRE(std::fabs(mxGetPr(samples)[i]) <= 80);
+    if (stamp && nlhs >= 2) {
+      const mxArray *t = result.Outputs[1];
+      REQUIRE(t && HostRows(t) == 1 && HostColumns(t) == 1);
+      double ms = mxGetPr(t)[0];
+      REQUIRE(ms >= 0 && ms < 86400000 && ms == std::floor(ms));
+    }
+  }
+  HostReleaseOutputs(result);
+  for (mxArray *array : made)
+    HostDestroyArray(array);
+  return 0;
+}
