@@ -12,13 +12,8 @@
 %! assert (m(1:100, 1), m(101:200, 1));
 
 %!test
-%! try
-%!   scopegrab (2e8, 500, 4, 4);
-%!   error ("no error raised");
-%! catch err
-%!   assert (err.message, ...
-%!     "scopegrab: ERROR : Sample frequency requested is not supported by the connected device!! [QV5]");
-%! end
+%! fails_with ("QV5_SIM_FAIL", "", @() scopegrab (2e8, 500, 4, 4), ...
+%!   "scopegrab: ERROR : Sample frequency requested is not supported by the connected device!! [QV5]");
 
 %!error <#samples must be between 1 and 65535> scopegrab (1e6, 0, 4, 4)
 %!error <sensitivity1 must be a real number> scopegrab (1e6, 500, "4", 4)
@@ -30,29 +25,11 @@
 
 ## A failed call leaves nothing held, so the next one captures.
 %!test
-%! unwind_protect
-%!   setenv ("QV5_SIM_FAIL", "StartMeasurement");
-%!   try
-%!     scopegrab (1e6, 500, 4, 4);
-%!     error ("no error raised");
-%!   catch err
-%!     assert (err.message, "scopegrab: ERROR : StartMeasurement()");
-%!   end
-%! unwind_protect_cleanup
-%!   unsetenv ("QV5_SIM_FAIL");
-%! end_unwind_protect
+%! fails_with ("QV5_SIM_FAIL", "StartMeasurement", @() scopegrab (1e6, 500, 4, 4), ...
+%!             "scopegrab: ERROR : StartMeasurement()");
 %! assert (size (scopegrab (1e6, 20, 4, 4)), [20 2]);
 
 %!test
-%! unwind_protect
-%!   setenv ("QV5_SIM_ABSENT", "1");
-%!   try
-%!     scopegrab (1e6, 500, 4);
-%!     error ("no error raised");
-%!   catch err
-%!     assert (err.message, "scopegrab: ERROR : Device QV5 not found!!");
-%!   end
-%! unwind_protect_cleanup
-%!   unsetenv ("QV5_SIM_ABSENT");
-%! end_unwind_protect
+%! fails_with ("QV5_SIM_ABSENT", "1", @() scopegrab (1e6, 500, 4), ...
+%!             "scopegrab: ERROR : Device QV5 not found!!");
 %! assert (size (scopegrab (1e6, 5, 4, 4)), [5 2]);

@@ -30,16 +30,7 @@
 %!                   " >>scopegrab(samplefreq,#samples,sensitivity1,sensitivity2\n)"]);
 
 %!test
-%! unwind_protect
-%!   setenv ("QV5_SIM_FAIL", "SetCoupling@2");
-%!   try
-%!     [m, t] = scopestamp (1e6, 500, 4, 4);
-%!     error ("no error raised");
-%!   catch err
-%!     assert (err.message, "scopestamp: ERROR : SetCoupling(2,1)");
-%!   end
-%! unwind_protect_cleanup
-%!   unsetenv ("QV5_SIM_FAIL");
-%! end_unwind_protect
+%! fails_with ("QV5_SIM_FAIL", "SetCoupling@2", @() scopestamp (1e6, 500, 4, 4), ...
+%!             "scopestamp: ERROR : SetCoupling(2,1)");
 %! [m, t] = scopestamp (1e6, 10, 4, 4);
 %! assert (size (m), [10 2]);

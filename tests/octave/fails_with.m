@@ -1,0 +1,16 @@
+function fails_with (setting, value, call, expected)
+  % Runs CALL, a function handle, with the simulator's SETTING set to VALUE, and checks that
+  % it fails with the message EXPECTED. The setting is removed again whatever happens.
+  setenv (setting, value);
+  unwind_protect
+    try
+      call ();
+      caught = "";
+    catch err
+      caught = err.message;
+    end
+  unwind_protect_cleanup
+    unsetenv (setting);
+  end_unwind_protect
+  assert (caught, expected);
+end
