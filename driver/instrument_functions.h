@@ -99,7 +99,9 @@ struct InstrumentFunctionTable {
 #undef QV5_SLOT
 };
 
-enum { kInstrumentFunctionCount = 62 };
+#define QV5_COUNT(Name, Type) +1
+enum { kInstrumentFunctionCount = 0 QV5_ENTRY_POINTS(QV5_COUNT) };
+#undef QV5_COUNT
 
 // The entry-point names in slot order.
 extern const char *const kInstrumentFunctionNames[kInstrumentFunctionCount];
