@@ -18,4 +18,7 @@ foreach(flag ${octave_incflags})
   target_include_directories(octave_mex SYSTEM INTERFACE ${dir})
 endforeach()
 target_link_directories(octave_mex INTERFACE ${octave_libdir})
+# Octave's library folder is the only search-path entry a module carries, built and installed
+# alike: CMake's own build path would add an empty entry, which is the current folder.
+set(QV5_OCTAVE_RPATH ${octave_libdir})
 target_link_libraries(octave_mex INTERFACE ${octave_libs})

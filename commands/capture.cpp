@@ -1,5 +1,6 @@
 #include "capture.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -12,21 +13,27 @@ const std::uint16_t kInstrumentAddress = 0;
 const std::uint32_t kFrequencyLimit = 100000000;
 const std::uint16_t kAutoRanging = 0;
 const std::uint16_t kTriggerSource = 5;
+const double kMaxSeriesSamples = 16777216; // per channel, over all records of one call
 
 const char kFrequencyError[] =
     "ERROR : Sample frequency requested is not supported by the connected device!! [QV5]\n";
 const char kSamplesError[] = "ERROR : #samples must be between 1 and 65535\n";
+const char kCountError[] = "ERROR : count must be at least 1\n";
+const char kSeriesError[] = "ERROR : #samples * count must be at most 16777216\n";
 
-// What a call holds; released before the call returns or reports a failure.
+// What a call holds, released before it returns or reports a failure, and the floating-point
+// environment it found, put back after everything the driver does.
 struct Held {
   HMODULE Library;
   bool Open;
+  FloatingPointState FloatingPoint;
 };
 
 void Release(Held &held) {
-  if (held.Open && InstrumentFunctions.ExitInstrument) InstrumentFunctions.ExitInstrument();
+  if (held.Open) InvokeDriver(InstrumentFunctions.ExitInstrument);
   held.Open = false;
   FreeLibrary(held.Library);
+  RestoreFloatingPoint(&held.FloatingPoint);
 }
 
 [[noreturn]] void Fail(Held &held, const char *text) {
@@ -39,93 +46,152 @@ void Check(Held &held, DriverResult result, const char *text) {
   if (result != 0) Fail(held, text);
 }
 
-// The slot of an entry point about to be called; a driver without it ends the call.
-template <typename Fn> Fn Entry(Held &held, Fn slot, const char *name) {
-  if (!slot) {
-    char text[96];
-    std::snprintf(text, sizeof text, "ERROR : %s has no entry point %s\n", kDriverFile, name);
-    Fail(held, text);
-  }
-  return slot;
+[[noreturn]] void FailMissing(Held &held, const char *name) {
+  char text[96];
+  std::snprintf(text, sizeof text, "ERROR : %s has no entry point %s\n", kDriverFile, name);
+  Fail(held, text);
 }
-#define DRIVER(Name) Entry(held, InstrumentFunctions.Name, #Name)
 
-// The first element of an input that must be a real double array; NAME is its usage-text name.
-double ReadInput(Held &held, const mxArray *input, const char *name) {
-  if (!mxIsDouble(input) || mxIsComplex(input) || mxIsSparse(input) ||
-      mxGetNumberOfElements(input) < 1) {
-    char text[64];
-    std::snprintf(text, sizeof text, "ERROR : %s must be a real number\n", name);
-    Fail(held, text);
+// Calls an entry point through its slot; a driver without it ends the call. Whatever the
+// driver did to the floating-point environment is undone before anything else runs.
+template <typename Fn, typename... Args>
+DriverResult Call(Held &held, Fn slot, const char *name, Args... args) {
+  if (!slot) FailMissing(held, name);
+  DriverResult result = InvokeDriver(slot, args...);
+  RestoreFloatingPoint(&held.FloatingPoint);
+  return result;
+}
+#define DRIVER(Name, ...) Call(held, InstrumentFunctions.Name, #Name, ##__VA_ARGS__)
+
+// The working values of a call, read and checked before the driver is loaded; Error is the
+// first input error, reported once the instrument is open, or null.
+struct Request {
+  const char *Error;
+  char ErrorText[48];
+  std::uint32_t SampleFrequency;
+  std::uint16_t RecordLength;
+  std::uint32_t Records;
+  double CH1_Sens, CH2_Sens;
+};
+
+// The first element of an input that must be a real number; NAME is its usage-text name.
+double ReadInput(Request &request, const HostInputChecks &host, const mxArray *input,
+                 const char *name) {
+  if (IsRealNumber(host, input)) return mxGetPr(input)[0];
+  if (!request.Error) {
+    std::snprintf(request.ErrorText, sizeof request.ErrorText, "ERROR : %s must be a real number\n",
+                  name);
+    request.Error = request.ErrorText;
   }
-  return mxGetPr(input)[0];
+  return 0;
+}
+
+void ReadRequest(const CaptureCommand &command, const mxArray *prhs[], Request &request) {
+  HostInputChecks host = FindHostInputChecks();
+  double samplefreq = ReadInput(request, host, prhs[0], "samplefreq");
+  double samples = ReadInput(request, host, prhs[1], "#samples");
+  request.CH1_Sens = ReadInput(request, host, prhs[2], "sensitivity1");
+  request.CH2_Sens = ReadInput(request, host, prhs[3], "sensitivity2");
+  double count = command.Inputs == 5 ? ReadInput(request, host, prhs[4], "count") : 1;
+  if (request.Error) return;
+  // Requests outside the working values' range are refused, never wrapped; the comparisons
+  // are on the doubles, so NaN fails them and no conversion can overflow.
+  if (!(samplefreq >= 0 && samplefreq < kFrequencyLimit + 1.0))
+    request.Error = kFrequencyError;
+  else if (!(samples >= 1 && samples < 65536.0))
+    request.Error = kSamplesError;
+  else if (!(count >= 1))
+    request.Error = kCountError;
+  else if (!(std::trunc(samples) * std::trunc(count) < kMaxSeriesSamples + 1.0))
+    request.Error = kSeriesError;
+  if (request.Error) return;
+  request.SampleFrequency = static_cast<std::uint32_t>(samplefreq);
+  request.RecordLength = static_cast<std::uint16_t>(samples);
+  request.Records = static_cast<std::uint32_t>(count);
 }
 
 } // namespace
 
 void RunCapture(const CaptureCommand &command, int nlhs, mxArray *plhs[], int nrhs,
                 const mxArray *prhs[]) {
-  Held held = {LoadLibraryA(kDriverFile), false};
+  // Everything the host may end the call in (reading the inputs, creating the results) comes
+  // before the driver is loaded, so that such an end leaves nothing held; the input errors
+  // are still reported where the user has always seen them, once the instrument is open.
+  Held held = {nullptr, false, {}};
+  SaveFloatingPoint(&held.FloatingPoint);
+  Request request = {};
+  double *samples = nullptr;
+  double *stamps = nullptr;
+  if (nrhs == command.Inputs) {
+    ReadRequest(command, prhs, request);
+    if (!request.Error) {
+      plhs[0] = mxCreateDoubleMatrix(request.RecordLength, 2 * int(request.Records), mxREAL);
+      samples = mxGetPr(plhs[0]);
+      // The host gives a second slot only when two outputs were asked for.
+      if (command.Stamp && nlhs >= 2) {
+        plhs[1] = mxCreateDoubleMatrix(1, int(request.Records), mxREAL);
+        stamps = mxGetPr(plhs[1]);
+      }
+    }
+  }
+
+  held.Library = LoadLibraryA(kDriverFile);
+  RestoreFloatingPoint(&held.FloatingPoint);
   if (!held.Library) mexErrMsgTxt("Failed to load library qv5_m.dll\n");
   BindInstrumentFunctions(held.Library);
+  // A driver that could not close the instrument again is not opened at all.
+  if (!InstrumentFunctions.ExitInstrument) FailMissing(held, "ExitInstrument");
 
-  Check(held, DRIVER(InitInstrument)(kInstrumentAddress), "ERROR : Device QV5 not found!!\n");
+  Check(held, DRIVER(InitInstrument, kInstrumentAddress), "ERROR : Device QV5 not found!!\n");
   held.Open = true;
 
-  if (nrhs != 4) {
+  if (nrhs != command.Inputs) {
     mexPrintf("%s", command.Usage);
     Release(held);
     return;
   }
+  if (request.Error) Fail(held, request.Error);
 
-  double samplefreq = ReadInput(held, prhs[0], "samplefreq");
-  double samples = ReadInput(held, prhs[1], "#samples");
-  double CH1_Sens = ReadInput(held, prhs[2], "sensitivity1");
-  double CH2_Sens = ReadInput(held, prhs[3], "sensitivity2");
+  std::uint32_t SampleFrequency = request.SampleFrequency;
+  std::uint16_t RecordLength = request.RecordLength;
+  double CH1_Sens = request.CH1_Sens;
+  double CH2_Sens = request.CH2_Sens;
 
-  // Requests outside the working values' range are refused, never wrapped; the comparisons
-  // are on the doubles, so NaN fails them and no conversion can overflow.
-  if (!(samplefreq >= 0 && samplefreq < kFrequencyLimit + 1.0)) Fail(held, kFrequencyError);
-  if (!(samples >= 1 && samples < 65536.0)) Fail(held, kSamplesError);
-  std::uint32_t SampleFrequency = static_cast<std::uint32_t>(samplefreq);
-  std::uint16_t RecordLength = static_cast<std::uint16_t>(samples);
-
-  DriverResult result = DRIVER(SetRecordLength)(RecordLength);
+  DriverResult result = DRIVER(SetRecordLength, RecordLength);
   if (result != 0) {
     mexPrintf("ERRORCODE : 0x%xh\t%d\n", static_cast<unsigned>(result),
               static_cast<int>(RecordLength));
     Fail(held, "ERROR : SetRecordLength(RecordLength)\n");
   }
-  Check(held, DRIVER(SetSampleFrequency)(&SampleFrequency),
+  Check(held, DRIVER(SetSampleFrequency, &SampleFrequency),
         "ERROR : SetSampleFrequency(&SampleFrequency)\n");
-  Check(held, DRIVER(SetPostSamples)(RecordLength), "ERROR : SetPostSamples(RecordLength)\n");
-  Check(held, DRIVER(SetCoupling)(1, command.Coupling), command.CouplingError1);
-  Check(held, DRIVER(SetCoupling)(2, command.Coupling), command.CouplingError2);
+  Check(held, DRIVER(SetPostSamples, RecordLength), "ERROR : SetPostSamples(RecordLength)\n");
+  Check(held, DRIVER(SetCoupling, 1, command.Coupling), command.CouplingError1);
+  Check(held, DRIVER(SetCoupling, 2, command.Coupling), command.CouplingError2);
   // The driver may have coerced the frequency: the mode follows what it wrote back.
   if (SampleFrequency == kFrequencyLimit)
-    Check(held, DRIVER(SetMeasureMode)(1), "ERROR : SetMeasureMode(1)\n");
+    Check(held, DRIVER(SetMeasureMode, 1), "ERROR : SetMeasureMode(1)\n");
   else
-    Check(held, DRIVER(SetMeasureMode)(3), "ERROR : SetMeasureMode(3)\n");
-  Check(held, DRIVER(SetAutoRanging)(1, kAutoRanging), "ERROR : SetAutoRanging(1,0)\n");
-  Check(held, DRIVER(SetAutoRanging)(2, kAutoRanging), "ERROR : SetAutoRanging(2,0)\n");
-  Check(held, DRIVER(SetTriggerSource)(kTriggerSource), "ERROR : SetTriggerSource(5)\n");
-  Check(held, DRIVER(SetSensitivity)(1, &CH1_Sens), "ERROR : SetSensitivity(1, &CH!_Sens)\n");
-  Check(held, DRIVER(SetSensitivity)(2, &CH2_Sens), "ERROR : SetSensitivity(2, &CH2_Sens)\n");
-  Check(held, DRIVER(StartMeasurement)(), "ERROR : StartMeasurement()\n");
+    Check(held, DRIVER(SetMeasureMode, 3), "ERROR : SetMeasureMode(3)\n");
+  Check(held, DRIVER(SetAutoRanging, 1, kAutoRanging), "ERROR : SetAutoRanging(1,0)\n");
+  Check(held, DRIVER(SetAutoRanging, 2, kAutoRanging), "ERROR : SetAutoRanging(2,0)\n");
+  Check(held, DRIVER(SetTriggerSource, kTriggerSource), "ERROR : SetTriggerSource(5)\n");
+  Check(held, DRIVER(SetSensitivity, 1, &CH1_Sens), "ERROR : SetSensitivity(1, &CH!_Sens)\n");
+  Check(held, DRIVER(SetSensitivity, 2, &CH2_Sens), "ERROR : SetSensitivity(2, &CH2_Sens)\n");
 
-  // The driver writes both channels straight into the result, column after column.
-  plhs[0] = mxCreateDoubleMatrix(RecordLength, 2, mxREAL);
-  double *CH1_data = mxGetPr(plhs[0]);
-  double *CH2_data = CH1_data + RecordLength;
-  Check(held, DRIVER(GetMeasurement)(CH1_data, CH2_data),
-        "ERROR : GetMeasurement(CH1_data, CH2_data)\n");
-
-  // The host gives a second slot only when two outputs were asked for.
-  if (command.Stamp && nlhs >= 2) {
-    plhs[1] = mxCreateDoubleMatrix(1, 1, mxREAL);
-    SYSTEMTIME now;
-    GetSystemTime(&now);
-    *mxGetPr(plhs[1]) = TimeOfDayMs(now);
+  // The driver writes each record straight into the result, its two channels column after
+  // column; the stamp is read once the record has been transferred.
+  for (std::uint32_t record = 0; record < request.Records; ++record) {
+    Check(held, DRIVER(StartMeasurement), "ERROR : StartMeasurement()\n");
+    double *CH1_data = samples + std::size_t(2) * record * RecordLength;
+    double *CH2_data = CH1_data + RecordLength;
+    Check(held, DRIVER(GetMeasurement, CH1_data, CH2_data),
+          "ERROR : GetMeasurement(CH1_data, CH2_data)\n");
+    if (stamps) {
+      SYSTEMTIME now;
+      GetSystemTime(&now);
+      stamps[record] = TimeOfDayMs(now);
+    }
   }
   Release(held);
 }

@@ -4,7 +4,11 @@
 static const CaptureCommand kScopeGrab = {
     "Four input arguments required for measurements : \n"
     " >>scopegrab(samplefreq,#samples,sensitivity1,sensitivity2)\n",
-    0, "ERROR : SetCoupling(1,0)\n", "ERROR : SetCoupling(2,0)\n", false};
+    4,
+    0,
+    "ERROR : SetCoupling(1,0)\n",
+    "ERROR : SetCoupling(2,0)\n",
+    false};
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   RunCapture(kScopeGrab, nlhs, plhs, nrhs, prhs);

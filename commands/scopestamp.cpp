@@ -5,7 +5,11 @@
 static const CaptureCommand kScopeStamp = {
     "Four input arguments required for measurements : \n"
     " >>scopegrab(samplefreq,#samples,sensitivity1,sensitivity2\n)",
-    1, "ERROR : SetCoupling(1,1)\n", "ERROR : SetCoupling(2,1)\n", true};
+    4,
+    1,
+    "ERROR : SetCoupling(1,1)\n",
+    "ERROR : SetCoupling(2,1)\n",
+    true};
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   RunCapture(kScopeStamp, nlhs, plhs, nrhs, prhs);

@@ -81,9 +81,7 @@ mxArray *ParseArg(const std::string &arg) {
   for (std::size_t i = 0; i < numbers.size(); ++i) {
     switch (kind) {
     case HostClass::Single: static_cast<float *>(HostData(array))[i] = float(numbers[i]); break;
-    case HostClass::Logical:
-      static_cast<unsigned char *>(HostData(array))[i] = numbers[i] != 0;
-      break;
+    case HostClass::Logical: static_cast<double *>(HostData(array))[i] = numbers[i] != 0; break;
     case HostClass::Int8:
       static_cast<signed char *>(HostData(array))[i] = (signed char)numbers[i];
       break;
@@ -96,10 +94,32 @@ mxArray *ParseArg(const std::string &arg) {
   return array;
 }
 
-void Call(MexFunction function, int nlhs, const std::vector<std::string> &args) {
+// NLHS as the command line gives it: a whole number of output slots from 0 to kMaxOutputs.
+const int kMaxOutputs = 64;
+bool ParseNlhs(const std::string &text, int *nlhs) {
+  char *end = nullptr;
+  long value = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || value < 0 || value > kMaxOutputs) {
+    std::fprintf(stderr, "mexhost: NLHS must be a whole number from 0 to %d, not %s\n", kMaxOutputs,
+                 text.c_str());
+    return false;
+  }
+  *nlhs = int(value);
+  return true;
+}
+
+bool Call(MexFunction function, int nlhs, const std::vector<std::string> &args) {
   std::vector<mxArray *> made;
-  for (const std::string &arg : args)
-    made.push_back(ParseArg(arg));
+  for (const std::string &arg : args) {
+    mxArray *array = ParseArg(arg);
+    if (!array) {
+      std::fprintf(stderr, "mexhost: cannot make the array %s\n", arg.c_str());
+      for (mxArray *done : made)
+        HostDestroyArray(done);
+      return false;
+    }
+    made.push_back(array);
+  }
   std::vector<const mxArray *> inputs(made.begin(), made.end());
   HostCallResult result = HostCall(function, nlhs, inputs);
   std::printf("printed: %s\n", Quote(result.Printed).c_str());
@@ -117,11 +137,14 @@ void Call(MexFunction function, int nlhs, const std::vector<std::string> &args) 
     std::printf("\n");
   }
   std::printf("driver: %s\n", GetModuleHandleA("qv5_m.dll") ? "loaded" : "released");
+  std::printf("slots: %s\n", result.SlotsOverrun ? "overrun" : "kept");
+  std::printf("fpu: %s\n", result.FloatingPointChanged ? "changed" : "kept");
   std::printf("end\n");
   std::fflush(stdout);
   HostReleaseOutputs(result);
   for (mxArray *array : made)
     HostDestroyArray(array);
+  return true;
 }
 
 int RunScript(MexFunction function, std::istream &in) {
@@ -131,12 +154,14 @@ int RunScript(MexFunction function, std::istream &in) {
     std::string verb, name, value;
     words >> verb;
     if (verb == "call") {
+      std::string count;
       int nlhs = 0;
-      words >> nlhs;
+      words >> count;
+      if (!ParseNlhs(count, &nlhs)) return 2;
       std::vector<std::string> args;
       for (std::string arg; words >> arg;)
         args.push_back(arg);
-      Call(function, nlhs, args);
+      if (!Call(function, nlhs, args)) return 2;
     } else if (verb == "set") {
       words >> name;
       std::getline(words >> std::ws, value);
@@ -179,7 +204,10 @@ int main(int argc, char **argv) {
       status = RunScript(function, file);
     }
   } else {
-    Call(function, std::atoi(argv[2]), std::vector<std::string>(argv + 3, argv + argc));
+    int nlhs = 0;
+    if (!ParseNlhs(argv[2], &nlhs) ||
+        !Call(function, nlhs, std::vector<std::string>(argv + 3, argv + argc)))
+      status = 2;
   }
   FreeLibrary(module);
   return status;

@@ -1,7 +1,9 @@
 #include "mex_host.h"
 
+#include <climits>
 #include <csetjmp>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,10 +18,13 @@ struct mxArray_tag {
 namespace {
 
 // The call in progress: where mexErrMsgTxt returns to, and what the module made and said.
+// It lives outside the frame that calls setjmp, whose own changed locals longjmp would leave
+// indeterminate.
 struct CallInProgress {
   std::jmp_buf Abort;
   HostCallResult *Result;
   std::vector<mxArray *> Made;
+  unsigned long Creations, FailCreation;
 };
 CallInProgress *current = nullptr;
 
@@ -28,23 +33,62 @@ std::size_t ElementSize(HostClass type) {
   case HostClass::Double: return sizeof(double);
   case HostClass::Single: return sizeof(float);
   case HostClass::Char: return 2;
-  case HostClass::Logical: return 1;
+  case HostClass::Logical: return sizeof(double);
   case HostClass::Int8: return 1;
   case HostClass::Uint16: return 2;
   default: return 0;
   }
 }
 
+// The floating-point control the host's own arithmetic depends on: the x87 control word and
+// the SSE control bits, without the exception flags. Read and put back by hand, since not
+// every C library's fesetenv puts back the SSE part.
+struct FloatingPointControl {
+  std::uint16_t X87;
+  std::uint32_t Sse;
+};
+FloatingPointControl ReadFloatingPointControl() {
+  FloatingPointControl control;
+  asm volatile("fnstcw %0" : "=m"(control.X87));
+  asm volatile("stmxcsr %0" : "=m"(control.Sse));
+  control.Sse &= ~0x3fu;
+  return control;
+}
+void WriteFloatingPointControl(const FloatingPointControl &control) {
+  asm volatile("fnclex\n\tfldcw %0" : : "m"(control.X87));
+  asm volatile("ldmxcsr %0" : : "m"(control.Sse));
+}
+
+// A stand-in for the address a module must never write: one slot past those it is given.
+mxArray *const kGuard = reinterpret_cast<mxArray *>(std::uintptr_t(0x9ad0));
+
+bool Invoke(CallInProgress *call, MexFunction function, int nlhs, mxArray **plhs, int nrhs,
+            const mxArray **prhs) {
+  if (setjmp(call->Abort) != 0) return false;
+  function(nlhs, plhs, nrhs, prhs);
+  return true;
+}
+
 } // namespace
+
+HostClass HostType(const mxArray *array) { return array->Type; }
+bool HostIsComplex(const mxArray *array) { return array->Complex; }
+bool HostIsSparse(const mxArray *array) { return array->Sparse; }
 
 mxArray *HostCreateArray(HostClass type, std::size_t rows, std::size_t columns, bool complex,
                          bool sparse) {
-  mxArray *array = new mxArray{type, rows, columns, complex, sparse, nullptr};
   // A sparse array keeps only its non-zero values, and this host makes them all zero; an
   // empty one gets a block of no bytes, so that any read of it is caught.
-  std::size_t bytes = sparse ? 0 : ElementSize(type) * rows * columns;
-  if (ElementSize(type) != 0) array->Data = bytes ? std::calloc(bytes, 1) : std::malloc(0);
-  return array;
+  // The interface counts elements in an int.
+  std::size_t size = ElementSize(type);
+  if (columns != 0 && rows > std::size_t(INT_MAX) / columns) return nullptr;
+  std::size_t bytes = sparse ? 0 : size * rows * columns;
+  void *data = nullptr;
+  if (size != 0) {
+    data = bytes ? std::calloc(bytes, 1) : std::malloc(0);
+    if (!data) return nullptr;
+  }
+  return new mxArray{type, rows, columns, complex, sparse, data};
 }
 
 mxArray *HostScalar(double value) {
@@ -65,21 +109,27 @@ void *HostData(const mxArray *array) { return array->Data; }
 
 HostCallResult HostCall(MexFunction function, int nlhs,
                         const std::vector<const mxArray *> &inputs) {
-  HostCallResult result{std::string(), false, std::string(), {}};
+  HostCallResult result{std::string(), false, std::string(), {}, false, false};
   CallInProgress call;
   call.Result = &result;
+  call.Creations = 0;
+  char fail[24];
+  unsigned length = GetEnvironmentVariableA("MEXHOST_FAIL_CREATE", fail, sizeof fail);
+  call.FailCreation = length > 0 && length < sizeof fail ? std::strtoul(fail, nullptr, 10) : 0;
   CallInProgress *outer = current;
   current = &call;
-  // Exactly max(nlhs, 1) slots, on the heap so that a write past them is caught.
+  // Exactly max(nlhs, 1) slots and a guard, on the heap so that a write past them is caught.
   int slots = nlhs > 1 ? nlhs : 1;
-  mxArray **plhs = static_cast<mxArray **>(std::calloc(slots, sizeof(mxArray *)));
-  if (setjmp(call.Abort) == 0) {
-    function(nlhs, plhs, static_cast<int>(inputs.size()),
-             const_cast<const mxArray **>(inputs.data()));
-  } else {
-    result.Failed = true;
-  }
+  mxArray **plhs = static_cast<mxArray **>(std::calloc(slots + 1, sizeof(mxArray *)));
+  plhs[slots] = kGuard;
+  FloatingPointControl control = ReadFloatingPointControl();
+  result.Failed = !Invoke(&call, function, nlhs, plhs, static_cast<int>(inputs.size()),
+                          const_cast<const mxArray **>(inputs.data()));
   current = outer;
+  FloatingPointControl after = ReadFloatingPointControl();
+  result.FloatingPointChanged = after.X87 != control.X87 || after.Sse != control.Sse;
+  WriteFloatingPointControl(control);
+  result.SlotsOverrun = plhs[slots] != kGuard;
   // A failed call hands nothing back; arrays the module made and did not hand over go too.
   for (int i = 0; i < slots && !result.Failed; ++i)
     result.Outputs.push_back(plhs[i]);
@@ -123,19 +173,16 @@ DLL_EXPORT double *mxGetPr(const mxArray *array) {
   return static_cast<double *>(array->Data);
 }
 
+// An array that cannot be made ends the call through the error path, as the host does.
 DLL_EXPORT mxArray *mxCreateDoubleMatrix(int rows, int columns, mxComplexity complexity) {
   if (HostOperationObserver) HostOperationObserver("mxCreateDoubleMatrix");
-  mxArray *array = HostCreateArray(HostClass::Double, rows < 0 ? 0 : rows,
-                                   columns < 0 ? 0 : columns, complexity == mxCOMPLEX);
+  mxArray *array = nullptr;
+  if (!current || ++current->Creations != current->FailCreation)
+    array = HostCreateArray(HostClass::Double, rows < 0 ? 0 : rows, columns < 0 ? 0 : columns,
+                            complexity == mxCOMPLEX);
+  if (!array) mexErrMsgTxt("Out of memory\n");
   if (current) current->Made.push_back(array);
   return array;
-}
-
-DLL_EXPORT int mxIsDouble(const mxArray *array) { return array->Type == HostClass::Double; }
-DLL_EXPORT int mxIsComplex(const mxArray *array) { return array->Complex; }
-DLL_EXPORT int mxIsSparse(const mxArray *array) { return array->Sparse; }
-DLL_EXPORT int mxGetNumberOfElements(const mxArray *array) {
-  return static_cast<int>(array->Rows * array->Columns);
 }
 
 DLL_EXPORT int mexPrintf(const char *format, ...) {

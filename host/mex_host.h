@@ -9,18 +9,16 @@
 #include "platform.h"
 
 #include "host_api.h"
+#include "host_arrays.h"
 
 typedef void (*MexFunction)(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
 
-enum class HostClass { Double, Single, Char, Logical, Int8, Uint16, Cell, Struct, FunctionHandle };
-
-// A ROWS by COLUMNS array, its data zeroed; complex and sparse apply to doubles.
+// A ROWS by COLUMNS array, its data zeroed; complex and sparse apply to doubles. Null when
+// its data cannot be allocated.
 mxArray *HostCreateArray(HostClass type, std::size_t rows, std::size_t columns,
                          bool complex = false, bool sparse = false);
 mxArray *HostScalar(double value);
 void HostDestroyArray(mxArray *array);
-std::size_t HostRows(const mxArray *array);
-std::size_t HostColumns(const mxArray *array);
 // The array's data as bytes, null for cells, structs and handles.
 void *HostData(const mxArray *array);
 
@@ -29,9 +27,13 @@ struct HostCallResult {
   bool Failed;
   std::string Error;
   std::vector<mxArray *> Outputs; // the max(nlhs, 1) slots, null where the module set none
+  bool SlotsOverrun;              // the module wrote past the slots it was given
+  bool FloatingPointChanged;      // the call left another floating-point control state
 };
 
-// Calls a module's entry point as the host does; the caller destroys the outputs.
+// Calls a module's entry point as the host does; the caller destroys the outputs. With the
+// environment's MEXHOST_FAIL_CREATE=N, the Nth array creation of the call ends it with
+// "Out of memory", as a host whose allocation fails does.
 HostCallResult HostCall(MexFunction function, int nlhs, const std::vector<const mxArray *> &inputs);
 void HostReleaseOutputs(HostCallResult &result);
 

@@ -20,6 +20,7 @@ enum : DriverResult {
   kBadValue = 4,     // a setting the instrument does not support
   kNotStarted = 5,   // GetMeasurement without StartMeasurement
   kUnsupported = 6,  // a feature this instrument lacks
+  kBadSetting = 7,   // InitInstrument: a setting in the environment is malformed
 };
 
 const std::uint32_t kBaseClock = 100000000; // rates are this clock divided by a whole number
@@ -50,8 +51,11 @@ struct Instrument {
   // Settings taken from the environment at InitInstrument.
   Fault Faults[kMaxFaults];
   int FaultCount;
+  bool SettingsValid;
   bool ForceFrequency;
   std::uint32_t ForcedFrequency;
+  bool SpoilFloatingPoint;
+  unsigned long OpenMs;
   char TracePath[1024];
   // One period of each channel's signal as the converter gives it, and its raw codes.
   double Sine[kSinePeriod], Square[kSquarePeriod];
@@ -65,8 +69,15 @@ bool ReadSetting(const char *name, char *value, unsigned size) {
   return length > 0 && length < size;
 }
 
-// "Name[@N][:code][,...]"; a code of 0 or none means 1, and @N fails only the Nth call.
-void ReadFaults(const char *list) {
+// A setting that cannot be read as meant is said on standard error, and opening then fails.
+bool Malformed(const char *setting, const char *what) {
+  std::fprintf(stderr, "qv5_m.dll (simulated): %s: %s\n", setting, what);
+  return false;
+}
+
+// "Name[@N][:code][,...]"; no code means 1, and @N fails only the Nth call. A code must be a
+// driver result, 1 to 65535.
+bool ReadFaults(const char *list) {
   qv5.FaultCount = 0;
   while (*list && qv5.FaultCount < kMaxFaults) {
     Fault &fault = qv5.Faults[qv5.FaultCount];
@@ -80,22 +91,60 @@ void ReadFaults(const char *list) {
     fault.Calls = 0;
     if (*list == '@') fault.Nth = std::strtoul(list + 1, const_cast<char **>(&list), 10);
     if (*list == ':') {
-      unsigned long code = std::strtoul(list + 1, const_cast<char **>(&list), 0);
-      if (code != 0) fault.Code = static_cast<DriverResult>(code);
+      const char *digits = list + 1;
+      unsigned long code = std::strtoul(digits, const_cast<char **>(&list), 0);
+      if (list == digits || code < 1 || code > 65535 || (*list && *list != ','))
+        return Malformed("QV5_SIM_FAIL", "a code must be a number from 1 to 65535");
+      fault.Code = static_cast<DriverResult>(code);
     }
     list += std::strcspn(list, ",");
     if (*list == ',') ++list;
     if (kept > 0) ++qv5.FaultCount;
   }
+  return true;
 }
 
-void ReadSettings() {
+// QV5_SIM_FPU=1: like some drivers, this one leaves the floating-point control changed when
+// it loads and after every call: divide-by-zero and invalid unmasked, single precision,
+// rounding toward zero. Its own arithmetic runs before that, so its signals stay the same.
+void SpoilFloatingPoint() {
+  if (!qv5.SpoilFloatingPoint) return;
+  std::uint16_t x87;
+  asm volatile("fnclex\n\tfnstcw %0" : "=m"(x87));
+  x87 = static_cast<std::uint16_t>((x87 & ~0x0f05u) | 0x0c00u);
+  asm volatile("fldcw %0" : : "m"(x87));
+  std::uint32_t sse;
+  asm volatile("stmxcsr %0" : "=m"(sse));
+  sse = (sse & ~0x2bfu) | 0x6000u;
+  asm volatile("ldmxcsr %0" : : "m"(sse));
+}
+
+// Spoils the floating-point control, if so set, when the call it is declared in returns.
+struct SpoilOnReturn {
+  ~SpoilOnReturn() { SpoilFloatingPoint(); }
+};
+
+bool ReadFlag(const char *name) {
+  char value[8];
+  return ReadSetting(name, value, sizeof value) && value[0] == '1';
+}
+
+__attribute__((constructor)) void Loaded() {
+  qv5.SpoilFloatingPoint = ReadFlag("QV5_SIM_FPU");
+  SpoilFloatingPoint();
+}
+
+[[maybe_unused]] void ReadSettings() {
   char value[1024];
   qv5.FaultCount = 0;
-  if (ReadSetting("QV5_SIM_FAIL", value, sizeof value)) ReadFaults(value);
+  qv5.SettingsValid = true;
+  if (ReadSetting("QV5_SIM_FAIL", value, sizeof value)) qv5.SettingsValid = ReadFaults(value);
   qv5.ForceFrequency = ReadSetting("QV5_SIM_FREQUENCY", value, sizeof value);
   if (qv5.ForceFrequency)
     qv5.ForcedFrequency = static_cast<std::uint32_t>(std::strtoul(value, nullptr, 10));
+  qv5.SpoilFloatingPoint = ReadFlag("QV5_SIM_FPU");
+  qv5.OpenMs =
+      ReadSetting("QV5_SIM_OPEN_MS", value, sizeof value) ? std::strtoul(value, nullptr, 10) : 0;
   if (!ReadSetting("QV5_SIM_TRACE", qv5.TracePath, sizeof qv5.TracePath)) qv5.TracePath[0] = '\0';
 }
 
@@ -132,6 +181,7 @@ DriverResult Enter(const char *name, std::initializer_list<double> args) {
 }
 
 #define ENTER(Name, ...)                                                                           \
+  SpoilOnReturn spoil;                                                                             \
   if (DriverResult refused = Enter(Name, {__VA_ARGS__})) return refused
 
 bool ValidChannel(std::uint16_t channel) { return channel == 1 || channel == 2; }
@@ -166,7 +216,7 @@ template <typename T> void Repeat(T *out, std::uint32_t count, const T *period, 
   }
 }
 
-void Reset() {
+[[maybe_unused]] void Reset() {
   qv5.Started = false;
   qv5.RecordLength = 1000;
   qv5.PostSamples = 0;
@@ -187,26 +237,40 @@ void Reset() {
 
 } // namespace
 
-#define QV5_EXPORT extern "C" DLL_EXPORT DriverResult DRIVER_CALL
+// The exports' calling convention: the driver's own, unless a build asks for another one to
+// show what a caller does with a driver built differently.
+#ifdef QV5_SIM_CALL
+#define QV5_SIM_OTHER_CALL 1
+#else
+#define QV5_SIM_CALL DRIVER_CALL
+#define QV5_SIM_OTHER_CALL 0
+#endif
+#define QV5_EXPORT extern "C" DLL_EXPORT DriverResult QV5_SIM_CALL
 
+#ifndef QV5_SIM_LACKS_InitInstrument
+// Opening takes QV5_SIM_OPEN_MS milliseconds, as a real instrument's does.
 QV5_EXPORT InitInstrument(std::uint16_t Address) {
+  SpoilOnReturn spoil;
   ReadSettings();
   Trace("InitInstrument", {double(Address)});
+  if (!qv5.SettingsValid) return kBadSetting;
   if (DriverResult refused = Scripted("InitInstrument")) return refused;
-  char absent[8];
-  if (qv5.Open || (ReadSetting("QV5_SIM_ABSENT", absent, sizeof absent) && absent[0] == '1'))
-    return kNoInstrument;
+  if (qv5.OpenMs) Sleep(static_cast<unsigned>(qv5.OpenMs));
+  if (qv5.Open || ReadFlag("QV5_SIM_ABSENT")) return kNoInstrument;
   Reset();
   qv5.Open = true;
   return 0;
 }
+#endif
 
+#ifndef QV5_SIM_LACKS_ExitInstrument
 QV5_EXPORT ExitInstrument() {
   ENTER("ExitInstrument");
   qv5.Open = false;
   qv5.Started = false;
   return 0;
 }
+#endif
 
 QV5_EXPORT GetCalibrationDate(std::uint32_t *Date) {
   ENTER("GetCalibrationDate");
@@ -214,7 +278,7 @@ QV5_EXPORT GetCalibrationDate(std::uint32_t *Date) {
   return 0;
 }
 
-#ifndef QV5_SIM_PARTIAL
+#ifndef QV5_SIM_LACKS_GetSerialNumber
 QV5_EXPORT GetSerialNumber(std::uint32_t *Serial) {
   ENTER("GetSerialNumber");
   *Serial = 5000001;
@@ -241,6 +305,7 @@ QV5_EXPORT StartMeasurement() {
   return 0;
 }
 
+#ifndef QV5_SIM_LACKS_GetMeasurement
 QV5_EXPORT GetMeasurement(double *CH1_data, double *CH2_data) {
   ENTER("GetMeasurement");
   if (!qv5.Started) return kNotStarted;
@@ -249,6 +314,7 @@ QV5_EXPORT GetMeasurement(double *CH1_data, double *CH2_data) {
   qv5.Started = false;
   return 0;
 }
+#endif
 
 QV5_EXPORT GetOneMeasurement(std::uint32_t Index, double *CH1_value, double *CH2_value) {
   ENTER("GetOneMeasurement", double(Index));
@@ -410,7 +476,7 @@ QV5_EXPORT GetTriggerSource(std::uint32_t *Source) {
   return 0;
 }
 
-#ifndef QV5_SIM_PARTIAL
+#ifndef QV5_SIM_LACKS_SetTriggerSource
 // Sources 0 to 7; 5 triggers at once, without waiting for a signal edge.
 QV5_EXPORT SetTriggerSource(std::uint16_t Source) {
   ENTER("SetTriggerSource", double(Source));
@@ -500,16 +566,22 @@ QV5_LACKS(SetFuncGenSymmetry, (double *Symmetry), *Symmetry)
 QV5_LACKS(GetFuncGenSymmetry, (double *))
 QV5_LACKS(SetFuncGenFrequency, (double *Frequency), *Frequency)
 QV5_LACKS(GetFuncGenFrequency, (double *))
-#ifndef QV5_SIM_PARTIAL
+#ifndef QV5_SIM_LACKS_FillFuncGenMemory
 QV5_LACKS(FillFuncGenMemory, (std::uint32_t Count, double *), double(Count))
 #endif
 QV5_LACKS(GetFuncGenOutputOn, (std::uint16_t *))
 
-// The entry points the commands call have exactly the types the commands call them through.
+// The entry points the commands call have exactly the types the commands call them through,
+// in every build that keeps the driver's convention and the name.
+#if !QV5_SIM_OTHER_CALL
 #define QV5_SAME_TYPE(Name)                                                                        \
   static_assert(std::is_same<decltype(&Name), Name##Fn>::value, #Name " has the called type");
+#ifndef QV5_SIM_LACKS_InitInstrument
 QV5_SAME_TYPE(InitInstrument)
+#endif
+#ifndef QV5_SIM_LACKS_ExitInstrument
 QV5_SAME_TYPE(ExitInstrument)
+#endif
 QV5_SAME_TYPE(SetRecordLength)
 QV5_SAME_TYPE(SetSampleFrequency)
 QV5_SAME_TYPE(SetPostSamples)
@@ -518,7 +590,10 @@ QV5_SAME_TYPE(SetMeasureMode)
 QV5_SAME_TYPE(SetAutoRanging)
 QV5_SAME_TYPE(SetSensitivity)
 QV5_SAME_TYPE(StartMeasurement)
+#ifndef QV5_SIM_LACKS_GetMeasurement
 QV5_SAME_TYPE(GetMeasurement)
-#ifndef QV5_SIM_PARTIAL
+#endif
+#ifndef QV5_SIM_LACKS_SetTriggerSource
 QV5_SAME_TYPE(SetTriggerSource)
+#endif
 #endif

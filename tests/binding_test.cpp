@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "instrument_functions.h"
 
@@ -19,6 +21,30 @@ const void *Slot(int i) {
 
 // The names the partial build of the simulated driver leaves out.
 const std::set<std::string> kLeftOut = {"GetSerialNumber", "SetTriggerSource", "FillFuncGenMemory"};
+
+// The driver's 62 entry-point names in slot order, as written out beside the tests.
+std::vector<std::string> PinnedNames() {
+  std::ifstream file(ENTRY_POINTS_FILE);
+  std::vector<std::string> names;
+  for (std::string name; std::getline(file, name);)
+    names.push_back(name);
+  return names;
+}
+
+TEST(BindInstrumentFunctions, SlotsHoldTheWrittenOutNamesInOrder) {
+  std::vector<std::string> pinned = PinnedNames();
+  ASSERT_EQ(pinned.size(), 62u);
+  ASSERT_EQ(int(kInstrumentFunctionCount), 62);
+  HMODULE full = LoadLibraryA(SIM_DRIVER);
+  ASSERT_NE(full, nullptr);
+  BindInstrumentFunctions(full);
+  for (int i = 0; i < 62; ++i) {
+    EXPECT_EQ(pinned[i], kInstrumentFunctionNames[i]) << i;
+    EXPECT_EQ(Slot(i), reinterpret_cast<const void *>(GetProcAddress(full, pinned[i].c_str())))
+        << pinned[i];
+  }
+  FreeLibrary(full);
+}
 
 TEST(BindInstrumentFunctions, TableStartsEmpty) {
   for (int i = 0; i < kInstrumentFunctionCount; ++i)

@@ -13,12 +13,42 @@ typedef enum { mxREAL, mxCOMPLEX } mxComplexity;
 
 double *mxGetPr(const mxArray *array);
 mxArray *mxCreateDoubleMatrix(int rows, int columns, mxComplexity complexity);
-int mxIsDouble(const mxArray *array);
-int mxIsComplex(const mxArray *array);
-int mxIsSparse(const mxArray *array);
-int mxGetNumberOfElements(const mxArray *array);
 int mexPrintf(const char *format, ...);
 void mexErrMsgTxt(const char *text);
 
 DLL_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
+}
+
+// The operations the input checks use are not imported, so that a host that exports only the
+// four above still loads the modules: they are looked up in the host by name at each call,
+// and a check whose operation the host lacks is skipped. The host's truth values are bool,
+// of which only the low byte of the return register is defined.
+struct HostInputChecks {
+  bool (*IsDouble)(const mxArray *);
+  bool (*IsComplex)(const mxArray *);
+  bool (*IsSparse)(const mxArray *);
+  bool (*IsLogical)(const mxArray *); // an R11 logical array is a double array with a flag
+  int (*NumberOfElements)(const mxArray *);
+};
+
+template <typename Fn> inline Fn HostOperation(HMODULE host, const char *name) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(host, name)));
+}
+
+inline HostInputChecks FindHostInputChecks() {
+  HMODULE host = GetModuleHandleA(nullptr);
+  HostInputChecks checks = {HostOperation<bool (*)(const mxArray *)>(host, "mxIsDouble"),
+                            HostOperation<bool (*)(const mxArray *)>(host, "mxIsComplex"),
+                            HostOperation<bool (*)(const mxArray *)>(host, "mxIsSparse"),
+                            HostOperation<bool (*)(const mxArray *)>(host, "mxIsLogical"),
+                            HostOperation<int (*)(const mxArray *)>(host, "mxGetNumberOfElements")};
+  return checks;
+}
+
+// A real, non-sparse, non-logical double array with at least one element, as far as the host
+// can tell.
+inline bool IsRealNumber(const HostInputChecks &host, const mxArray *input) {
+  return (!host.IsDouble || host.IsDouble(input)) && (!host.IsComplex || !host.IsComplex(input)) &&
+         (!host.IsSparse || !host.IsSparse(input)) && (!host.IsLogical || !host.IsLogical(input)) &&
+         (!host.NumberOfElements || host.NumberOfElements(input) >= 1);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <dlfcn.h>
+#include <fenv.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
@@ -30,6 +31,12 @@ struct SYSTEMTIME {
 // A bare name is found through the ordinary library search path, LD_LIBRARY_PATH included.
 inline HMODULE LoadLibraryA(const char *name) { return dlopen(name, RTLD_NOW | RTLD_LOCAL); }
 
+// A driver entry point called as its type says: on these targets there is only one convention.
+template <typename Result, typename... Params, typename... Args>
+inline Result InvokeDriver(Result (*entry)(Params...), Args... args) {
+  return entry(args...);
+}
+
 inline FARPROC GetProcAddress(HMODULE library, const char *name) {
   return reinterpret_cast<FARPROC>(dlsym(library, name));
 }
@@ -37,11 +44,17 @@ inline FARPROC GetProcAddress(HMODULE library, const char *name) {
 inline int FreeLibrary(HMODULE library) { return dlclose(library) == 0; }
 
 // The handle of a library this process already holds, or null; takes no reference of its own.
+// A null name is the program itself, whose exported names GetProcAddress then finds.
 inline HMODULE GetModuleHandleA(const char *name) {
   HMODULE held = dlopen(name, RTLD_NOW | RTLD_NOLOAD);
   if (held) dlclose(held);
   return held;
 }
+
+// The floating-point environment, saved and put back around everything a driver may change.
+typedef fenv_t FloatingPointState;
+inline void SaveFloatingPoint(FloatingPointState *state) { fegetenv(state); }
+inline void RestoreFloatingPoint(const FloatingPointState *state) { fesetenv(state); }
 
 inline void GetSystemTime(SYSTEMTIME *now) {
   timespec ts;
@@ -56,6 +69,12 @@ inline void GetSystemTime(SYSTEMTIME *now) {
   now->wMinute = static_cast<WORD>(utc.tm_min);
   now->wSecond = static_cast<WORD>(utc.tm_sec);
   now->wMilliseconds = static_cast<WORD>(ts.tv_nsec / 1000000);
+}
+
+inline void Sleep(unsigned milliseconds) {
+  timespec delay = {time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000L};
+  while (nanosleep(&delay, &delay) != 0) {
+  }
 }
 
 // Process environment, as the simulated instrument reads and keeps it.

@@ -89,8 +89,8 @@ def parse_calls(output):
             call[key] = None if value == "none" else unquote(value)
         elif key.startswith("out"):
             call.setdefault("outputs", []).append(value)
-        elif key == "driver":
-            call["driver"] = value
+        elif key in ("driver", "slots", "fpu"):
+            call[key] = value
     return calls
 
 
@@ -107,6 +107,10 @@ def check(case, call, trace, window):
         problems.append("error %r, expected %r" % (call.get("error"), case.get("error")))
     if call.get("driver") != "released":
         problems.append("driver library still loaded")
+    if call.get("slots") != "kept":
+        problems.append("the module wrote past the output slots it was given")
+    if call.get("fpu") != "kept":
+        problems.append("the call left the host's floating-point control changed")
     want_trace = expected_trace(case)
     if trace != want_trace:
         problems.append("trace %r, expected %r" % (trace, want_trace))
@@ -138,6 +142,27 @@ def check(case, call, trace, window):
     return problems
 
 
+SETTINGS = ("QV5_SIM_ABSENT", "QV5_SIM_FAIL", "QV5_SIM_FREQUENCY", "QV5_SIM_FPU",
+            "MEXHOST_FAIL_CREATE")
+GOOD_ARGS = ["1e6", "500", "4", "4"]
+POSITIONS = ["samplefreq", "#samples", "sensitivity1", "sensitivity2"]
+
+
+def load_table(path):
+    """The written-out cases, and one case for each refused input in each position."""
+    with open(path) as f:
+        table = json.load(f)
+    cases = list(table["cases"])
+    for value in table["refused_inputs"]:
+        for position, name in enumerate(POSITIONS):
+            args = list(GOOD_ARGS)
+            args[position] = value
+            cases.append({"name": "%s as %s is refused" % (value, name), "command": "both",
+                          "nlhs": 1, "args": args, "trace": "opened",
+                          "error": "ERROR : %s must be a real number\n" % name})
+    return cases
+
+
 def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
@@ -155,14 +180,19 @@ def main():
                         help="a soak: every case this many times, shuffled, each failure "
                              "followed by a capture that must succeed")
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--host-without-checks", action="store_true",
+                        help="the host lacks the operations the input checks use: leave out "
+                             "the cases of refused input classes")
+    parser.add_argument("--tz", help="the local time zone of the host process")
     args = parser.parse_args()
     windows = bool(args.emulator)
     args.host, args.modules = os.path.abspath(args.host), os.path.abspath(args.modules)
     drivers = dict(d.split("=", 1) for d in args.driver)
     drivers["none"] = os.path.join(args.work, "no-driver")
     os.makedirs(drivers["none"], exist_ok=True)
-    with open(args.cases) as f:
-        table = json.load(f)
+    table = load_table(args.cases)
+    if args.host_without_checks:
+        table = [c for c in table if "must be a real number" not in (c.get("error") or "")]
 
     cases = []
     for case in table:
@@ -191,12 +221,14 @@ def main():
             if os.path.exists(trace):
                 os.remove(trace)
             traces.append(trace)
-            for name in ("QV5_SIM_ABSENT", "QV5_SIM_FAIL", "QV5_SIM_FREQUENCY"):
+            for name in SETTINGS:
                 value = case.get("env", {}).get(name)
                 script.append("set %s %s" % (name, value) if value else "unset %s" % name)
             script.append("set QV5_SIM_TRACE %s" % (windows_path(trace) if windows else trace))
             script.append("call %d %s" % (case["nlhs"], " ".join(case["args"])))
         env = dict(os.environ)
+        if args.tz:
+            env["TZ"] = args.tz
         module = os.path.join(args.modules, command + args.suffix)
         if windows:
             env["WINEPATH"] = windows_path(drivers[driver])

@@ -33,3 +33,27 @@
 %! fails_with ("QV5_SIM_ABSENT", "1", @() scopegrab (1e6, 500, 4), ...
 %!             "scopegrab: ERROR : Device QV5 not found!!");
 %! assert (size (scopegrab (1e6, 5, 4, 4)), [5 2]);
+
+## Asked for two outputs it makes only the first, which Octave reports; the driver is released.
+%!test
+%! try
+%!   [m, t] = scopegrab (1e6, 500, 4, 4);
+%!   caught = "";
+%! catch err
+%!   caught = err.message;
+%! end
+%! assert (caught, "element number 2 undefined in return list");
+%! assert (isempty (strfind (fileread ("/proc/self/maps"), "qv5_m.dll")));
+
+## A driver that leaves the floating-point control changed leaves Octave's as it was.
+%!test
+%! setenv ("QV5_SIM_FPU", "1");
+%! unwind_protect
+%!   m = scopegrab (1e6, 500, 4, 4);
+%!   [m, t] = scopestamp (1e6, 500, 4, 4);
+%! unwind_protect_cleanup
+%!   unsetenv ("QV5_SIM_FPU");
+%! end_unwind_protect
+%! assert (1 / 0, Inf);
+%! assert (isnan (0 / 0));
+%! assert (num2hex (2 / 3), "3fe5555555555555");   # rounded to nearest, not toward zero

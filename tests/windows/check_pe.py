@@ -1,19 +1,20 @@
 #!/usr/bin/env python3
 """Reads the Windows modules' export, import and resource tables and checks them.
 
-Each command module must export only mexFunction, import only from KERNEL32.dll, msvcrt.dll
-and matlab.exe, and carry the host's version marker: a language-neutral string table with
-100 = "MATLAB R11 native" and 101 = "not inlined". The simulated driver must export the 62
-entry points by their plain names.
+Each command module must export only mexFunction, import from KERNEL32.dll, msvcrt.dll and
+matlab.exe and from nothing else, take exactly the four host operations from matlab.exe, and
+carry the host's version marker: a language-neutral string table with 100 = "MATLAB R11
+native" and 101 = "not inlined". The simulated driver must export the 62 entry points, as
+written out in the list beside the tests, by their plain names.
 """
-import re
 import struct
 import sys
 
 import pefile
 
 RT_STRING = 6
-ALLOWED_IMPORTS = {"kernel32.dll", "msvcrt.dll", "matlab.exe"}
+IMPORTED_DLLS = {"kernel32.dll", "msvcrt.dll", "matlab.exe"}
+HOST_OPERATIONS = ["mexErrMsgTxt", "mexPrintf", "mxCreateDoubleMatrix", "mxGetPr"]
 VERSION_MARKER = {100: "MATLAB R11 native", 101: "not inlined"}
 
 
@@ -47,20 +48,20 @@ def check_module(path):
     if exports(pe) != ["mexFunction"]:
         problems.append("exports %s, expected only mexFunction" % exports(pe))
     imported = {d.dll.decode().lower() for d in pe.DIRECTORY_ENTRY_IMPORT}
-    if not imported <= ALLOWED_IMPORTS or "matlab.exe" not in imported:
-        problems.append("imports from %s" % sorted(imported))
-    host_ops = [i.name.decode() for d in pe.DIRECTORY_ENTRY_IMPORT
-                if d.dll.decode().lower() == "matlab.exe" for i in d.imports]
-    if "mexErrMsgTxt" not in host_ops or "mxGetPr" not in host_ops:
-        problems.append("host operations imported from matlab.exe: %s" % host_ops)
+    if imported != IMPORTED_DLLS:
+        problems.append("imports from %s, expected %s" % (sorted(imported), sorted(IMPORTED_DLLS)))
+    host_ops = sorted(i.name.decode() for d in pe.DIRECTORY_ENTRY_IMPORT
+                      if d.dll.decode().lower() == "matlab.exe" for i in d.imports)
+    if host_ops != HOST_OPERATIONS:
+        problems.append("imports %s from matlab.exe, expected %s" % (host_ops, HOST_OPERATIONS))
     tables = string_tables(pe)
     if tables != {(0, 0): VERSION_MARKER}:
         problems.append("string tables %s, expected a neutral one with %s" % (tables, VERSION_MARKER))
     return problems
 
 
-def check_driver(path, header):
-    names = re.findall(r"^\s*X\((\w+),", open(header).read(), re.M)
+def check_driver(path, names_file):
+    names = open(names_file).read().split()
     got = exports(pefile.PE(path))
     if len(names) != 62 or sorted(got) != sorted(names):
         return ["exports %d names; missing %s, extra %s" %
@@ -69,8 +70,8 @@ def check_driver(path, header):
 
 
 def main():
-    header, driver, modules = sys.argv[1], sys.argv[2], sys.argv[3:]
-    results = [(m, check_module(m)) for m in modules] + [(driver, check_driver(driver, header))]
+    names_file, driver, modules = sys.argv[1], sys.argv[2], sys.argv[3:]
+    results = [(m, check_module(m)) for m in modules] + [(driver, check_driver(driver, names_file))]
     for path, problems in results:
         print(("FAIL %s\n  " % path + "\n  ".join(problems)) if problems else "ok   %s" % path)
     failed = sum(1 for _, p in results if p)
