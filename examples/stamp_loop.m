@@ -1,21 +1,23 @@
 % Takes a series of timestamped captures with scopestamp and reports the capture rate and the
 % spacing between the stamps. Set captures before running this script to choose how many.
-if (! exist ("captures", "var"))
+if ~exist('captures', 'var')
   captures = 20;
 end
 samplefreq = 1e6;
 samples = 500;
 
-stamps = zeros (captures, 1);
-tic ();
+stamps = zeros(captures, 1);
+tic;
 for k = 1:captures
-  [m, stamps(k)] = scopestamp (samplefreq, samples, 4, 4);
+  [m, stamps(k)] = scopestamp(samplefreq, samples, 4, 4);
 end
-elapsed = toc ();
+elapsed = toc;
 
-spacing = diff (stamps);
-spacing(spacing < 0) += 86400000;   % a series across UTC midnight
+spacing = diff(stamps);
+across = spacing < 0;                          % a series across UTC midnight
+spacing(across) = spacing(across) + 86400000;
 last = stamps(end);
-printf ("%d captures of %d x 2 in %.3f s: %.0f captures/s; stamps %.2f ms apart on average (%.0f to %.0f ms); last at %02d:%02d:%06.3f UTC\n",
-        captures, rows (m), elapsed, captures / elapsed, mean (spacing), min (spacing),
-        max (spacing), floor (last / 3600000), mod (floor (last / 60000), 60), mod (last, 60000) / 1000);
+fprintf(['%d captures of %d x 2 in %.3f s: %.0f captures/s; stamps %.2f ms apart on ' ...
+         'average (%.0f to %.0f ms); last at %02d:%02d:%06.3f UTC\n'], ...
+        captures, size(m, 1), elapsed, captures / elapsed, mean(spacing), min(spacing), ...
+        max(spacing), floor(last / 3600000), mod(floor(last / 60000), 60), mod(last, 60000) / 1000);

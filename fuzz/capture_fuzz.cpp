@@ -67,9 +67,10 @@ void Faults(FuzzedDataProvider &in) {
     if (!fail.empty()) fail += ",";
     fail += kInstrumentFunctionNames[in.ConsumeIntegralInRange(0, kInstrumentFunctionCount - 1)];
     if (in.ConsumeBool()) fail += "@" + std::to_string(in.ConsumeIntegralInRange(0, 3));
-    if (in.ConsumeBool()) fail += ":" + std::to_string(in.ConsumeIntegralInRange(0, 70000));
+    if (in.ConsumeBool()) fail += ":" + std::to_string(in.ConsumeIntegralInRange(1, 65535));
   }
   SetEnvironmentVariableA("QV5_SIM_FAIL", fail.empty() ? nullptr : fail.c_str());
+  SetEnvironmentVariableA("QV5_SIM_FPU", in.ConsumeProbability<float>() < 0.1f ? "1" : nullptr);
   std::string frequency = std::to_string(in.ConsumeIntegral<std::uint32_t>());
   SetEnvironmentVariableA("QV5_SIM_FREQUENCY",
                           in.ConsumeProbability<float>() < 0.1f ? frequency.c_str() : nullptr);
@@ -93,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   HostCallResult result = HostCall(stamp ? scopestamp : scopegrab, nlhs, inputs);
 
   REQUIRE(GetModuleHandleA("qv5_m.dll") == nullptr);
+  REQUIRE(!result.SlotsOverrun && !result.FloatingPointChanged);
   if (result.Failed) {
     const std::string &text = result.Error;
     REQUIRE(!text.empty() && text.back() == '\n');

@@ -3,8 +3,9 @@
 %   measurement of NSAMPLES samples per channel and returns them as an NSAMPLES-by-2 matrix of
 %   doubles, in volts: channel 1 in column 1, channel 2 in column 2.
 %
-%   SAMPLEFREQ    sample frequency in Hz, 0 to 100000000; fractions are cut off. The
-%                 instrument may lower it to the nearest rate it has (the simulated one:
+%   SAMPLEFREQ    sample frequency in Hz, at most 100000000; fractions are cut off. The
+%                 instrument refuses a rate it cannot make (the simulated one: below
+%                 1 Hz) and may lower a rate to the nearest it has (the simulated one:
 %                 100 MHz divided by a whole number). Exactly 100000000 uses the
 %                 instrument's fastest measure mode.
 %   NSAMPLES      samples per channel, 1 to 65535; fractions are cut off.
@@ -24,7 +25,7 @@
 %     ERROR : Device QV5 not found!!       Connect the instrument; close any other program
 %                                          that holds it.
 %     ERROR : Sample frequency requested is not supported by the connected device!! [QV5]
-%                                          Ask for 0 to 100000000 Hz.
+%                                          Ask for at most 100000000 Hz.
 %     ERROR : #samples must be between 1 and 65535
 %                                          Ask for 1 to 65535 samples.
 %     ERROR : samplefreq must be a real number (or #samples, sensitivity1, sensitivity2)
@@ -48,7 +49,7 @@
 %
 %   Example:
 %     m = scopegrab(1e6, 500, 4, 4);       % 500 samples at 1 MHz, 4 V ranges
-%     t = (0:rows(m) - 1)' / 1e6;          % time of each sample, in seconds
+%     t = (0:size(m, 1) - 1)' / 1e6;       % time of each sample, in seconds
 %     plot(t, m); legend('channel 1', 'channel 2'); xlabel('s'); ylabel('V');
 %
 %   See also SCOPESTAMP.

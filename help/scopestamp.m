@@ -1,4 +1,4 @@
-%SCOPESTAMP Capture both channels of the QV5 instrument, with the UTC time they were read.
+%SCOPESTAMP Capture both channels of the QV5 with the UTC time of day.
 %   [M, T] = SCOPESTAMP(SAMPLEFREQ, NSAMPLES, SENSITIVITY1, SENSITIVITY2) takes one
 %   measurement as SCOPEGRAB does and returns the NSAMPLES-by-2 matrix M (channel 1 in
 %   column 1, channel 2 in column 2, in volts) and T, the UTC time of day in milliseconds,
@@ -13,7 +13,7 @@
 %
 %   Example:
 %     [m, t] = scopestamp(1e6, 500, 4, 4);
-%     printf('%d samples read at %02d:%02d:%06.3f UTC\n', rows(m), ...
+%     fprintf('%d samples read at %02d:%02d:%06.3f UTC\n', size(m, 1), ...
 %            floor(t / 3600000), mod(floor(t / 60000), 60), mod(t / 1000, 60));
 %
 %   See also SCOPEGRAB.

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake python3 libgtest-dev libbenchmark-dev clang libclang-rt-14-dev clang-format
   octave liboctave-dev gnuplot-nox fonts-freefont-otf
-  g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 python3-pefile
+  g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 python3-pefile python3-pil
 )
 missing=()
 for p in "${packages[@]}"; do
