@@ -1,6 +1,6 @@
-// What a scopegrab call costs through the minimal host, phase by phase, against the design's
-// floor (the same driver work done directly), and what the simulated driver's record fill
-// costs against writing the same bytes with memset.
+// What a scopegrab call costs through the minimal host against the design's floor (the same
+// driver work done directly), what 100 records cost from one scopeseries call against 100
+// scopestamp calls, and what the simulated driver's record fill costs against memset.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -18,83 +18,51 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The phases of a call, as both the command and the floor are split: up to the open
-// instrument (load, bind, InitInstrument); the configuration through StartMeasurement; the
-// result's allocation, the measurement, ExitInstrument and the release of the driver.
-const char *const kPhases[3] = {"open_us", "configure_us", "measure_release_us"};
-
-struct PhaseClock {
-  Clock::time_point Marks[4];
-  double Seconds[3];
-  void Add() {
-    for (int i = 0; i < 3; ++i)
-      Seconds[i] += std::chrono::duration<double>(Marks[i + 1] - Marks[i]).count();
-  }
-  void Report(benchmark::State &state) const {
-    for (int i = 0; i < 3; ++i)
-      state.counters[kPhases[i]] = Seconds[i] * 1e6 / double(state.iterations());
-  }
-};
-
-// The command's phase marks come from the host operations it calls: its first mxGetPr reads
-// the inputs once the instrument is open, mxCreateDoubleMatrix follows StartMeasurement.
-PhaseClock *observed = nullptr;
-void Observe(const char *operation) {
-  if (observed->Marks[1] == Clock::time_point()) {
-    if (std::strcmp(operation, "mxGetPr") == 0) observed->Marks[1] = Clock::now();
-  } else if (std::strcmp(operation, "mxCreateDoubleMatrix") == 0) {
-    observed->Marks[2] = Clock::now();
-  }
+MexFunction Module(const char *path) {
+  HMODULE module;
+  std::string why;
+  MexFunction f = HostLoadModule(path, &module, &why);
+  if (!f) std::fprintf(stderr, "%s\n", why.c_str());
+  return f;
 }
 
-MexFunction Scopegrab() {
-  static MexFunction function = [] {
-    HMODULE module;
-    std::string why;
-    MexFunction f = HostLoadModule(SCOPEGRAB_MODULE, &module, &why);
-    if (!f) std::fprintf(stderr, "%s\n", why.c_str());
-    return f;
-  }();
-  return function;
+// One call of FUNCTION with these inputs and NLHS outputs per iteration, the outputs released
+// outside the timing.
+void CallEachIteration(benchmark::State &state, MexFunction function, int nlhs,
+                       std::vector<double> inputs, int calls = 1) {
+  std::vector<mxArray *> made;
+  for (double value : inputs)
+    made.push_back(HostScalar(value));
+  std::vector<const mxArray *> args(made.begin(), made.end());
+  for (auto _ : state) {
+    for (int i = 0; i < calls; ++i) {
+      HostCallResult result = HostCall(function, nlhs, args);
+      benchmark::DoNotOptimize(result.Outputs.data());
+      state.PauseTiming();
+      if (result.Failed) state.SkipWithError(result.Error.c_str());
+      HostReleaseOutputs(result);
+      state.ResumeTiming();
+    }
+  }
+  for (mxArray *array : made)
+    HostDestroyArray(array);
 }
 
 void BM_Scopegrab(benchmark::State &state) {
-  const double samples = double(state.range(0));
-  std::vector<mxArray *> made = {HostScalar(1e6), HostScalar(samples), HostScalar(4),
-                                 HostScalar(4)};
-  std::vector<const mxArray *> inputs(made.begin(), made.end());
-  PhaseClock clock = {};
-  observed = &clock;
-  HostOperationObserver = Observe;
-  for (auto _ : state) {
-    clock.Marks[1] = Clock::time_point();
-    clock.Marks[0] = Clock::now();
-    HostCallResult result = HostCall(Scopegrab(), 1, inputs);
-    clock.Marks[3] = Clock::now();
-    clock.Add();
-    benchmark::DoNotOptimize(result.Outputs.data());
-    state.PauseTiming();
-    HostReleaseOutputs(result);
-    state.ResumeTiming();
-  }
-  HostOperationObserver = nullptr;
-  clock.Report(state);
-  for (mxArray *array : made)
-    HostDestroyArray(array);
+  static MexFunction scopegrab = Module(SCOPEGRAB_MODULE);
+  CallEachIteration(state, scopegrab, 1, {1e6, double(state.range(0)), 4, 4});
 }
 
 // The floor: the same driver work without the command or the host. Like any capture it needs
 // a fresh, zeroed result each time: calloc, as the host does.
 void BM_Floor(benchmark::State &state) {
   const std::uint16_t samples = std::uint16_t(state.range(0));
-  PhaseClock clock = {};
   for (auto _ : state) {
-    clock.Marks[0] = Clock::now();
+    double *data = static_cast<double *>(std::calloc(2 * samples, sizeof(double)));
     HMODULE library = LoadLibraryA("qv5_m.dll");
     BindInstrumentFunctions(library);
     const InstrumentFunctionTable &f = InstrumentFunctions;
     f.InitInstrument(0);
-    clock.Marks[1] = Clock::now();
     std::uint32_t frequency = 1000000;
     double sensitivity1 = 4, sensitivity2 = 4;
     f.SetRecordLength(samples);
@@ -109,19 +77,39 @@ void BM_Floor(benchmark::State &state) {
     f.SetSensitivity(1, &sensitivity1);
     f.SetSensitivity(2, &sensitivity2);
     f.StartMeasurement();
-    clock.Marks[2] = Clock::now();
-    double *data = static_cast<double *>(std::calloc(2 * samples, sizeof(double)));
     f.GetMeasurement(data, data + samples);
     benchmark::DoNotOptimize(data);
     f.ExitInstrument();
     FreeLibrary(library);
-    clock.Marks[3] = Clock::now();
-    clock.Add();
     state.PauseTiming();
     std::free(data);
     state.ResumeTiming();
   }
-  clock.Report(state);
+}
+
+// 100 records of 500 samples with their stamps: one scopeseries call, or 100 scopestamp calls,
+// with opening the instrument taking the argument's milliseconds.
+const int kRecords = 100;
+void OpeningTakes(benchmark::State &state) {
+  SetEnvironmentVariableA("QV5_SIM_OPEN_MS", std::to_string(state.range(0)).c_str());
+}
+
+void BM_SeriesRecords(benchmark::State &state) {
+  static MexFunction scopeseries = Module(SCOPESERIES_MODULE);
+  OpeningTakes(state);
+  CallEachIteration(state, scopeseries, 2, {1e6, 500, 4, 4, double(kRecords)});
+  SetEnvironmentVariableA("QV5_SIM_OPEN_MS", nullptr);
+  state.counters["records_per_s"] = benchmark::Counter(
+      double(kRecords) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_StampRecords(benchmark::State &state) {
+  static MexFunction scopestamp = Module(SCOPESTAMP_MODULE);
+  OpeningTakes(state);
+  CallEachIteration(state, scopestamp, 2, {1e6, 500, 4, 4}, kRecords);
+  SetEnvironmentVariableA("QV5_SIM_OPEN_MS", nullptr);
+  state.counters["records_per_s"] = benchmark::Counter(
+      double(kRecords) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // The simulated driver's record fill against memset of the same bytes.
@@ -153,6 +141,11 @@ void BM_Memset(benchmark::State &state) {
 }
 
 BENCHMARK(BM_Scopegrab)->Arg(1)->Arg(500)->Arg(65535)->Unit(benchmark::kMicrosecond);
+// Opening sleeps, so these are timed by the clock on the wall.
+BENCHMARK(BM_SeriesRecords)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SeriesRecords)->Arg(50)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StampRecords)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StampRecords)->Arg(50)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor)->Arg(1)->Arg(500)->Arg(65535)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DriverFill)->Arg(500)->Arg(65535)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Memset)->Arg(500)->Arg(65535)->Unit(benchmark::kMicrosecond);
@@ -177,21 +170,27 @@ public:
 int main(int argc, char **argv) {
   SetEnvironmentVariableA("QV5_SIM_FAIL", nullptr);
   SetEnvironmentVariableA("QV5_SIM_TRACE", nullptr);
+  SetEnvironmentVariableA("QV5_SIM_OPEN_MS", nullptr);
   benchmark::Initialize(&argc, argv);
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   std::printf("\nscopegrab through the minimal host against the floor, microseconds per call\n");
-  std::printf("%8s | %9s %9s %15s %9s | %9s %9s %15s %9s | %5s\n", "samples", "open", "configure",
-              "measure+release", "total", "open", "configure", "measure+release", "floor", "ratio");
+  std::printf("%8s %10s %10s %6s\n", "samples", "scopegrab", "floor", "ratio");
   for (int n : {1, 500, 65535}) {
     std::string arg = "/" + std::to_string(n);
-    std::map<std::string, double> &c = collector.Counters["BM_Scopegrab" + arg];
-    std::map<std::string, double> &f = collector.Counters["BM_Floor" + arg];
     double total = collector.Microseconds["BM_Scopegrab" + arg];
     double floor = collector.Microseconds["BM_Floor" + arg];
-    std::printf("%8d | %9.2f %9.2f %15.2f %9.2f | %9.2f %9.2f %15.2f %9.2f | %5.2f\n", n,
-                c[kPhases[0]], c[kPhases[1]], c[kPhases[2]], total, f[kPhases[0]], f[kPhases[1]],
-                f[kPhases[2]], floor, total / floor);
+    std::printf("%8d %10.2f %10.2f %6.2f\n", n, total, floor, total / floor);
+  }
+  std::printf(
+      "\n100 records of 500 x 2 with stamps through the minimal host, records per second\n");
+  std::printf("%8s %12s %16s %6s\n", "open ms", "scopeseries", "100 scopestamp", "ratio");
+  for (int open_ms : {0, 50}) {
+    std::string series_name = open_ms ? "/50/iterations:10/real_time" : "/0/real_time";
+    std::string stamp_name = open_ms ? "/50/iterations:1/real_time" : "/0/real_time";
+    double series = collector.Counters["BM_SeriesRecords" + series_name]["records_per_s"];
+    double stamps = collector.Counters["BM_StampRecords" + stamp_name]["records_per_s"];
+    std::printf("%8d %12.0f %16.0f %6.1f\n", open_ms, series, stamps, series / stamps);
   }
   std::printf("\nsimulated GetMeasurement against memset of the same bytes\n");
   for (int n : {500, 65535}) {

@@ -1,4 +1,4 @@
-// Drives both commands through the minimal host with random argument counts, classes, sizes
+// Drives the three commands through the minimal host with random argument counts, classes, sizes
 // and values, random simulator faults and random output counts, and checks after every call
 // what must always hold: a known kind of text, a well-formed result, the driver released.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -79,19 +79,22 @@ void Faults(FuzzedDataProvider &in) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  static MexFunction scopegrab = Load(SCOPEGRAB_MODULE);
-  static MexFunction scopestamp = Load(SCOPESTAMP_MODULE);
+  static const MexFunction commands[3] = {Load(SCOPEGRAB_MODULE), Load(SCOPESTAMP_MODULE),
+                                          Load(SCOPESERIES_MODULE)};
+  static const int kInputs[3] = {4, 4, 5};
   FuzzedDataProvider in(data, size);
-  bool stamp = in.ConsumeBool();
+  int command = in.ConsumeIntegralInRange(0, 2);
+  bool stamp = command != 0;
   int nlhs = in.ConsumeIntegralInRange(0, 3);
-  int nrhs = in.ConsumeProbability<float>() < 0.9f ? 4 : in.ConsumeIntegralInRange(0, 6);
+  int nrhs =
+      in.ConsumeProbability<float>() < 0.9f ? kInputs[command] : in.ConsumeIntegralInRange(0, 6);
   Faults(in);
   std::vector<mxArray *> made;
   for (int i = 0; i < nrhs; ++i)
     made.push_back(Input(in));
   std::vector<const mxArray *> inputs(made.begin(), made.end());
 
-  HostCallResult result = HostCall(stamp ? scopestamp : scopegrab, nlhs, inputs);
+  HostCallResult result = HostCall(commands[command], nlhs, inputs);
 
   REQUIRE(GetModuleHandleA("qv5_m.dll") == nullptr);
   REQUIRE(!result.SlotsOverrun && !result.FloatingPointChanged);
@@ -101,21 +104,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     REQUIRE(text.rfind("ERROR : ", 0) == 0 || text == "Failed to load library qv5_m.dll\n");
     for (mxArray *out : result.Outputs)
       REQUIRE(out == nullptr);
-  } else if (nrhs != 4) {
-    REQUIRE(result.Printed.rfind("Four input arguments required for measurements : \n", 0) == 0);
+  } else if (nrhs != kInputs[command]) {
+    REQUIRE(result.Printed.find(" input arguments required for measurements : \n") !=
+            std::string::npos);
     for (mxArray *out : result.Outputs)
       REQUIRE(out == nullptr);
   } else {
     const mxArray *samples = result.Outputs[0];
-    REQUIRE(samples && HostColumns(samples) == 2 && HostRows(samples) >= 1 &&
-            HostRows(samples) <= 65535);
-    for (std::size_t i = 0; i < 2 * HostRows(samples); ++i)
+    REQUIRE(samples && HostColumns(samples) >= 2 && HostColumns(samples) % 2 == 0 &&
+            HostRows(samples) >= 1 && HostRows(samples) <= 65535);
+    std::size_t records = HostColumns(samples) / 2;
+    REQUIRE(command == 2 || records == 1);
+    REQUIRE(HostRows(samples) * records <= 16777216);
+    for (std::size_t i = 0; i < 2 * records * HostRows(samples); ++i)
       REQUIRE(std::fabs(mxGetPr(samples)[i]) <= 80);
     if (stamp && nlhs >= 2) {
       const mxArray *t = result.Outputs[1];
-      REQUIRE(t && HostRows(t) == 1 && HostColumns(t) == 1);
-      double ms = mxGetPr(t)[0];
-      REQUIRE(ms >= 0 && ms < 86400000 && ms == std::floor(ms));
+      REQUIRE(t && HostRows(t) == 1 && HostColumns(t) == records);
+      for (std::size_t k = 0; k < records; ++k) {
+        double ms = mxGetPr(t)[k];
+        REQUIRE(ms >= 0 && ms < 86400000 && ms == std::floor(ms));
+      }
     }
   }
   HostReleaseOutputs(result);

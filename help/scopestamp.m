@@ -1,4 +1,5 @@
 %SCOPESTAMP Capture both channels of the QV5 with the UTC time of day.
+%
 %   [M, T] = SCOPESTAMP(SAMPLEFREQ, NSAMPLES, SENSITIVITY1, SENSITIVITY2) takes one
 %   measurement as SCOPEGRAB does and returns the NSAMPLES-by-2 matrix M (channel 1 in
 %   column 1, channel 2 in column 2, in volts) and T, the UTC time of day in milliseconds,

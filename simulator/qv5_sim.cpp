@@ -44,6 +44,9 @@ struct Fault {
 struct Instrument {
   bool Open;
   bool Started;
+  // The signals run on while the instrument is open: a record starts where the one before it
+  // ended, counted in samples since InitInstrument.
+  std::uint64_t Position;
   std::uint32_t RecordLength, PostSamples, SampleFrequency, MeasureMode;
   std::uint32_t TriggerSource, TriggerMode, TriggerTimeOut;
   std::uint32_t Coupling[2], AutoRanging[2];
@@ -206,18 +209,23 @@ void GeneratePeriods() {
   }
 }
 
-// Fills COUNT samples by repeating one period, a whole period per copy.
-template <typename T> void Repeat(T *out, std::uint32_t count, const T *period, int length) {
+// Fills COUNT samples of a periodic signal from sample START on, a run of the period a copy.
+template <typename T>
+void Repeat(T *out, std::uint32_t count, const T *period, int length, std::uint64_t start) {
+  std::uint32_t phase = std::uint32_t(start % std::uint64_t(length));
   while (count > 0) {
-    std::uint32_t chunk = count < std::uint32_t(length) ? count : std::uint32_t(length);
-    std::memcpy(out, period, chunk * sizeof(T));
+    std::uint32_t run = std::uint32_t(length) - phase;
+    std::uint32_t chunk = count < run ? count : run;
+    std::memcpy(out, period + phase, chunk * sizeof(T));
     out += chunk;
     count -= chunk;
+    phase = 0;
   }
 }
 
 [[maybe_unused]] void Reset() {
   qv5.Started = false;
+  qv5.Position = 0;
   qv5.RecordLength = 1000;
   qv5.PostSamples = 0;
   qv5.SampleFrequency = 1000000;
@@ -309,8 +317,9 @@ QV5_EXPORT StartMeasurement() {
 QV5_EXPORT GetMeasurement(double *CH1_data, double *CH2_data) {
   ENTER("GetMeasurement");
   if (!qv5.Started) return kNotStarted;
-  Repeat(CH1_data, qv5.RecordLength, qv5.Sine, kSinePeriod);
-  Repeat(CH2_data, qv5.RecordLength, qv5.Square, kSquarePeriod);
+  Repeat(CH1_data, qv5.RecordLength, qv5.Sine, kSinePeriod, qv5.Position);
+  Repeat(CH2_data, qv5.RecordLength, qv5.Square, kSquarePeriod, qv5.Position);
+  qv5.Position += qv5.RecordLength;
   qv5.Started = false;
   return 0;
 }
@@ -320,8 +329,8 @@ QV5_EXPORT GetOneMeasurement(std::uint32_t Index, double *CH1_value, double *CH2
   ENTER("GetOneMeasurement", double(Index));
   if (!qv5.Started) return kNotStarted;
   if (Index >= qv5.RecordLength) return kBadValue;
-  *CH1_value = qv5.Sine[Index % kSinePeriod];
-  *CH2_value = qv5.Square[Index % kSquarePeriod];
+  *CH1_value = qv5.Sine[(qv5.Position + Index) % kSinePeriod];
+  *CH2_value = qv5.Square[(qv5.Position + Index) % kSquarePeriod];
   return 0;
 }
 
@@ -330,9 +339,11 @@ QV5_EXPORT GetMeasurementRaw(std::uint16_t *CH1_data, std::uint16_t *CH2_data) {
   ENTER("GetMeasurementRaw");
   if (!qv5.Started) return kNotStarted;
   for (std::uint32_t i = 0; i < qv5.RecordLength; ++i) {
-    CH1_data[i] = static_cast<std::uint16_t>(qv5.SineCode[i % kSinePeriod] + kAdcHalfScale);
-    CH2_data[i] = static_cast<std::uint16_t>(qv5.SquareCode[i % kSquarePeriod] + kAdcHalfScale);
+    std::uint64_t at = qv5.Position + i;
+    CH1_data[i] = static_cast<std::uint16_t>(qv5.SineCode[at % kSinePeriod] + kAdcHalfScale);
+    CH2_data[i] = static_cast<std::uint16_t>(qv5.SquareCode[at % kSquarePeriod] + kAdcHalfScale);
   }
+  qv5.Position += qv5.RecordLength;
   qv5.Started = false;
   return 0;
 }
@@ -342,8 +353,9 @@ QV5_EXPORT GetOneMeasurementRaw(std::uint32_t Index, std::uint16_t *CH1_value,
   ENTER("GetOneMeasurementRaw", double(Index));
   if (!qv5.Started) return kNotStarted;
   if (Index >= qv5.RecordLength) return kBadValue;
-  *CH1_value = static_cast<std::uint16_t>(qv5.SineCode[Index % kSinePeriod] + kAdcHalfScale);
-  *CH2_value = static_cast<std::uint16_t>(qv5.SquareCode[Index % kSquarePeriod] + kAdcHalfScale);
+  std::uint64_t at = qv5.Position + Index;
+  *CH1_value = static_cast<std::uint16_t>(qv5.SineCode[at % kSinePeriod] + kAdcHalfScale);
+  *CH2_value = static_cast<std::uint16_t>(qv5.SquareCode[at % kSquarePeriod] + kAdcHalfScale);
   return 0;
 }
 

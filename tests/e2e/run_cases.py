@@ -18,11 +18,12 @@ from datetime import datetime, timezone
 RANGES = [0.2, 0.4, 0.8, 2, 4, 8, 20, 40, 80]
 
 
-def known_signal(channel, sensitivity, samples):
-    """The simulated instrument's test signal at the range it selects for SENSITIVITY."""
+def known_signal(channel, sensitivity, samples, start=0):
+    """The simulated instrument's test signal at the range it selects for SENSITIVITY, from
+    sample START since the instrument was opened."""
     full_scale = next(r for r in RANGES if sensitivity <= r)
     values = []
-    for i in range(samples):
+    for i in range(start, start + samples):
         if channel == 1:
             volts = 1.5 * math.sin(2 * math.pi * (i % 100) / 100.0)
         else:
@@ -44,6 +45,10 @@ def g17(x):
     return "%.17g" % x
 
 
+def records(case):
+    return int(first(case["args"][4])) if case["command"] == "scopeseries" else 1
+
+
 def capture_trace(case):
     args = case["args"]
     request, samples = int(first(args[0])), int(first(args[1]))
@@ -53,14 +58,15 @@ def capture_trace(case):
             "SetCoupling 1 %d" % coupling, "SetCoupling 2 %d" % coupling,
             "SetMeasureMode %d" % case.get("mode", 3), "SetAutoRanging 1 0", "SetAutoRanging 2 0",
             "SetTriggerSource 5", "SetSensitivity 1 " + g17(first(args[2])),
-            "SetSensitivity 2 " + g17(first(args[3])), "StartMeasurement", "GetMeasurement",
-            "ExitInstrument"]
+            "SetSensitivity 2 " + g17(first(args[3]))] + \
+        ["StartMeasurement", "GetMeasurement"] * records(case) + ["ExitInstrument"]
 
 
 def expected_trace(case):
     """What the driver must have seen: 'complete'; 'opened', opened and closed again;
     'refused', not opened; 'none', not reached; 'stop:CALL', the sequence up to the failing CALL
-    (a prefix of the call as traced), then closed; 'before:NAME', up to just before NAME."""
+    (a prefix of the call as traced; CALL@N its Nth such call), then closed; 'before:NAME', up
+    to just before NAME."""
     kind = case.get("trace", "complete")
     fixed = {"none": [], "refused": ["InitInstrument 0"], "opened": ["InitInstrument 0", "ExitInstrument"]}
     if kind in fixed:
@@ -69,7 +75,8 @@ def expected_trace(case):
     if kind == "complete":
         return full
     how, _, call = kind.partition(":")
-    stop = next(i for i, line in enumerate(full) if line.startswith(call))
+    call, _, nth = call.partition("@")
+    stop = [i for i, line in enumerate(full) if line.startswith(call)][int(nth or 1) - 1]
     return full[:stop + (1 if how == "stop" else 0)] + ["ExitInstrument"]
 
 
@@ -126,19 +133,27 @@ def check(case, call, trace, window):
             if got != "none":
                 problems.append("out%d is %s, expected none" % (i + 1, words[0]))
         elif want == "samples":
-            samples = int(first(case["args"][1]))
-            values = known_signal(1, first(case["args"][2]), samples) + \
-                known_signal(2, first(case["args"][3]), samples)
-            if words[0] != "%dx2" % samples:
-                problems.append("out%d is %s, expected %dx2" % (i + 1, words[0], samples))
+            # Record k in columns 2k-1 and 2k, the signals running on from record to record.
+            samples, count = int(first(case["args"][1])), records(case)
+            values = []
+            for k in range(count):
+                values += known_signal(1, first(case["args"][2]), samples, k * samples) + \
+                    known_signal(2, first(case["args"][3]), samples, k * samples)
+            if words[0] != "%dx%d" % (samples, 2 * count):
+                problems.append("out%d is %s, expected %dx%d" % (i + 1, words[0], samples, 2 * count))
             elif [float(w) for w in words[1:]] != values:
                 problems.append("out%d does not hold the known signals" % (i + 1))
         elif want == "stamp":
+            # One stamp a record, each a whole ms within the call, none before the one before.
             before, after = window
-            stamp = float(words[1]) if words[0] == "1x1" else -1
-            inside = before <= stamp <= after if before <= after else stamp >= before or stamp <= after
-            if words[0] != "1x1" or stamp != int(stamp) or not inside:
-                problems.append("out%d %s is no stamp within %s" % (i + 1, got[:40], window))
+            count = records(case)
+            stamps = [float(w) for w in words[1:]]
+            unwrapped = [t + 86400000 if before > after and t <= after else t for t in stamps]
+            end = after + 86400000 if before > after else after
+            if words[0] != "1x%d" % count or len(stamps) != count or \
+                    any(t != int(t) or not before <= t <= end for t in unwrapped) or \
+                    unwrapped != sorted(unwrapped):
+                problems.append("out%d %s is no row of stamps within %s" % (i + 1, got[:60], window))
     return problems
 
 
@@ -208,8 +223,9 @@ def main():
             soak = group * args.rounds
             shuffle(soak)
             if driver == "sim":
+                count = ["3"] if command == "scopeseries" else []
                 capture = {"name": "%s: a capture after a failure" % command, "command": command,
-                           "nlhs": 1, "args": ["1e6", "100", "4", "4"]}
+                           "nlhs": 1, "args": ["1e6", "100", "4", "4"] + count}
                 soak = [c for case in soak for c in ([case, capture] if case.get("error") else [case])]
             groups[(command, driver)] = soak
 

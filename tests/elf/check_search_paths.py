@@ -14,10 +14,13 @@ def elf_files(tree):
         subfolders[:] = [s for s in subfolders if s != "CMakeFiles" and not s.startswith("wineprefix")]
         for name in files:
             path = os.path.join(folder, name)
-            if os.path.isfile(path) and not os.path.islink(path):
-                with open(path, "rb") as f:
-                    if f.read(4) == b"\x7fELF":
-                        yield path
+            try:
+                if not os.path.islink(path):
+                    with open(path, "rb") as f:
+                        if f.read(4) == b"\x7fELF":
+                            yield path
+            except OSError:  # a scratch file of a test running beside this one
+                pass
 
 
 def search_paths(path):

@@ -1,0 +1,35 @@
+%SCOPESERIES Capture many records of both QV5 channels from one opening.
+%
+%   [M, T] = SCOPESERIES(SAMPLEFREQ, NSAMPLES, SENSITIVITY1, SENSITIVITY2, COUNT) opens the
+%   QV5 once, configures it as SCOPEGRAB does, takes COUNT measurements of NSAMPLES samples per
+%   channel one after the other, and closes it again. M is an NSAMPLES-by-(2*COUNT) matrix of
+%   doubles, in volts: record k has channel 1 in column 2k-1 and channel 2 in column 2k, so
+%   that RESHAPE(M, NSAMPLES, 2, COUNT) gives the records as pages. T is a 1-by-COUNT row:
+%   element k is the UTC time of day in milliseconds, 0 to 86399999, at which record k had
+%   been read from the instrument.
+%   M = SCOPESERIES(...) returns the records alone and does not read the clock.
+%
+%   SAMPLEFREQ, NSAMPLES, SENSITIVITY1 and SENSITIVITY2 are those of SCOPEGRAB (see HELP
+%   SCOPEGRAB), and so are their errors.
+%   COUNT         the number of records, 1 or more; fractions are cut off. NSAMPLES times
+%                 COUNT may be at most 16777216 (2^24 samples per channel, 256 MiB).
+%
+%   Opening the instrument once saves what opening it for every record would cost, which on
+%   a real USB instrument can be far more than the record itself. Called with other than
+%   five arguments it prints the usage text and returns nothing.
+%
+%   Errors besides those of SCOPEGRAB:
+%     ERROR : count must be a real number  Pass a real, non-empty double.
+%     ERROR : count must be at least 1     Ask for one record or more.
+%     ERROR : #samples * count must be at most 16777216
+%                                          Ask for fewer or shorter records.
+%   A failure at record k (ERROR : StartMeasurement() or GetMeasurement(CH1_data, CH2_data))
+%   ends the call with no output; the instrument is closed and the driver released.
+%
+%   Example:
+%     [m, t] = scopeseries(1e6, 500, 4, 4, 10);   % ten records of 500 samples
+%     records = reshape(m, 500, 2, 10);           % samples x channel x record
+%     average = mean(records(:, 1, :), 3);        % channel 1, averaged over the records
+%     fprintf('10 records in %.1f ms\n', t(end) - t(1));
+%
+%   See also SCOPEGRAB, SCOPESTAMP.

@@ -1,0 +1,53 @@
+% scopeseries in GNU Octave, the real host, on the simulated instrument.
+
+## Milliseconds since UTC midnight now, as the command counts them.
+%!function ms = utc_ms ()
+%!  t = gmtime (time ());
+%!  ms = ((t.hour * 60 + t.min) * 60 + t.sec) * 1000 + floor (t.usec / 1000);
+%!endfunction
+
+## The records, taken one after the other, are one long capture cut into pages.
+%!test
+%! before = utc_ms ();
+%! [m, t] = scopeseries (1e6, 300, 4, 0.8, 4);
+%! after = utc_ms ();
+%! assert (size (m), [300 8]);
+%! long = scopegrab (1e6, 1200, 4, 0.8);
+%! pages = reshape (m, 300, 2, 4);
+%! assert (reshape (pages(:, 1, :), [], 1), long(:, 1));
+%! assert (reshape (pages(:, 2, :), [], 1), long(:, 2));
+%! assert (size (t), [1 4]);
+%! assert (t, round (t));
+%! if (before > after)   # across UTC midnight
+%!   t(t <= after) += 86400000;
+%!   after += 86400000;
+%! end
+%! assert (all (diff (t) >= 0) && t(1) >= before && t(end) <= after);
+
+%!test
+%! m = scopeseries (1e6, 10, 4, 4, 2.9);
+%! assert (size (m), [10 4]);
+
+%!test
+%! printed = evalc ("scopeseries (1e6, 500, 4, 4)");
+%! assert (printed, ["Five input arguments required for measurements : \n" ...
+%!                   " >>scopeseries(samplefreq,#samples,sensitivity1,sensitivity2,count)\n"]);
+
+%!error <count must be at least 1> scopeseries (1e6, 500, 4, 4, 0)
+%!error <count must be a real number> scopeseries (1e6, 500, 4, 4, "2")
+%!error <#samples \* count must be at most 16777216> scopeseries (1e6, 4097, 4, 4, 4096)
+
+## The largest series: 2^24 samples per channel.
+%!test
+%! m = scopeseries (1e6, 4096, 4, 4, 4096);
+%! assert (size (m), [4096 8192]);
+%! assert ([min(m(:, 8191)), max(m(:, 8191))], [-1.5, 1.5]);   # the last record is filled
+%! assert (all (abs (m(:, 8192)) == 1));
+%! clear m;
+
+## A failure at the third record ends the call with no output, the driver released.
+%!test
+%! fails_with ("QV5_SIM_FAIL", "StartMeasurement@3", @() scopeseries (1e6, 100, 4, 4, 5), ...
+%!             "scopeseries: ERROR : StartMeasurement()");
+%! assert (isempty (strfind (fileread ("/proc/self/maps"), "qv5_m.dll")));
+%! assert (size (scopeseries (1e6, 100, 4, 4, 5)), [100 10]);
