@@ -1,0 +1,26 @@
+# Assembles the Octave package qv5-VERSION.tar.gz from the source tree alone, as pkg install
+# expects it: DESCRIPTION, COPYING, INDEX, the help texts in inst/, and in src/ the sources
+# with a Makefile that builds the modules and the simulated instrument with mkoctfile.
+#   cmake -DSOURCE_DIR=... -DOUTPUT_DIR=... -DVERSION=... -P octave_package.cmake
+set(stage ${OUTPUT_DIR}/qv5)
+file(REMOVE_RECURSE ${stage})
+set(PROJECT_VERSION ${VERSION})
+string(TIMESTAMP QV5_DATE "%Y-%m-%d" UTC)
+configure_file(${SOURCE_DIR}/packaging/octave/DESCRIPTION.in ${stage}/DESCRIPTION @ONLY)
+configure_file(${SOURCE_DIR}/LICENSE ${stage}/COPYING COPYONLY)
+configure_file(${SOURCE_DIR}/packaging/octave/INDEX ${stage}/INDEX COPYONLY)
+configure_file(${SOURCE_DIR}/packaging/octave/post_install.m ${stage}/post_install.m COPYONLY)
+file(GLOB help ${SOURCE_DIR}/help/*.m)
+file(COPY ${help} DESTINATION ${stage}/inst)
+file(COPY ${SOURCE_DIR}/packaging/octave/Makefile ${SOURCE_DIR}/packaging/octave/FILES
+     DESTINATION ${stage}/src)
+foreach(dir commands driver platform/posix hostapi/octave simulator)
+  file(GLOB sources ${SOURCE_DIR}/${dir}/*.cpp ${SOURCE_DIR}/${dir}/*.h)
+  file(COPY ${sources} DESTINATION ${stage}/src/${dir})
+endforeach()
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar czf qv5-${VERSION}.tar.gz qv5
+                WORKING_DIRECTORY ${OUTPUT_DIR} RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "could not pack qv5-${VERSION}.tar.gz")
+endif()
+file(REMOVE_RECURSE ${stage})
