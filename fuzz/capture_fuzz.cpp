@@ -92,6 +92,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::vector<mxArray *> made;
   for (int i = 0; i < nrhs; ++i)
     made.push_back(Input(in));
+  // Mostly a short series, so that the run spends its time on many calls rather than on
+  // a few of millions of records.
+  if (command == 2 && nrhs == 5 && HostType(made[4]) == HostClass::Double &&
+      HostRows(made[4]) * HostColumns(made[4]) >= 1 && !HostIsSparse(made[4]) &&
+      in.ConsumeProbability<float>() < 0.9f)
+    mxGetPr(made[4])[0] = in.ConsumeIntegralInRange(-2, 20);
   std::vector<const mxArray *> inputs(made.begin(), made.end());
 
   HostCallResult result = HostCall(commands[command], nlhs, inputs);

@@ -1,11 +1,5 @@
 % scopeseries in GNU Octave, the real host, on the simulated instrument.
 
-## Milliseconds since UTC midnight now, as the command counts them.
-%!function ms = utc_ms ()
-%!  t = gmtime (time ());
-%!  ms = ((t.hour * 60 + t.min) * 60 + t.sec) * 1000 + floor (t.usec / 1000);
-%!endfunction
-
 ## The records, taken one after the other, are one long capture cut into pages.
 %!test
 %! before = utc_ms ();

@@ -1,11 +1,5 @@
 % scopestamp in GNU Octave, the real host, on the simulated instrument.
 
-## Milliseconds since UTC midnight now, as the command counts them.
-%!function ms = utc_ms ()
-%!  t = gmtime (time ());
-%!  ms = ((t.hour * 60 + t.min) * 60 + t.sec) * 1000 + floor (t.usec / 1000);
-%!endfunction
-
 %!test
 %! before = utc_ms ();
 %! [m, t] = scopestamp (1e6, 500, 4, 4);
