@@ -151,8 +151,6 @@ void HostReleaseOutputs(HostCallResult &result) {
   }
 }
 
-void (*HostOperationObserver)(const char *operation) = nullptr;
-
 MexFunction HostLoadModule(const char *path, HMODULE *module, std::string *why) {
   *module = LoadLibraryA(path);
   if (!*module) {
@@ -168,14 +166,10 @@ MexFunction HostLoadModule(const char *path, HMODULE *module, std::string *why) 
 // The host operations, as the modules import them.
 extern "C" {
 
-DLL_EXPORT double *mxGetPr(const mxArray *array) {
-  if (HostOperationObserver) HostOperationObserver("mxGetPr");
-  return static_cast<double *>(array->Data);
-}
+DLL_EXPORT double *mxGetPr(const mxArray *array) { return static_cast<double *>(array->Data); }
 
 // An array that cannot be made ends the call through the error path, as the host does.
 DLL_EXPORT mxArray *mxCreateDoubleMatrix(int rows, int columns, mxComplexity complexity) {
-  if (HostOperationObserver) HostOperationObserver("mxCreateDoubleMatrix");
   mxArray *array = nullptr;
   if (!current || ++current->Creations != current->FailCreation)
     array = HostCreateArray(HostClass::Double, rows < 0 ? 0 : rows, columns < 0 ? 0 : columns,

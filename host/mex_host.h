@@ -37,9 +37,5 @@ struct HostCallResult {
 HostCallResult HostCall(MexFunction function, int nlhs, const std::vector<const mxArray *> &inputs);
 void HostReleaseOutputs(HostCallResult &result);
 
-// Called at the start of every host operation a module calls, with the operation's name: lets
-// a benchmark see where in a call the module is. Null: nothing is called.
-extern void (*HostOperationObserver)(const char *operation);
-
 // A module loaded by path and its entry point, or null and an explanation.
 MexFunction HostLoadModule(const char *path, HMODULE *module, std::string *why);
