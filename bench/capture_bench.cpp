@@ -1,6 +1,6 @@
 // What a scopegrab call costs through the minimal host against the design's floor (the same
 // driver work done directly), what 100 records cost from one scopeseries call against 100
-// scopestamp calls, and what the simulated driver's record fill costs against memset.
+// scopestamp calls, and what a record costs the simulated driver against memset.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -112,7 +112,8 @@ void BM_StampRecords(benchmark::State &state) {
       double(kRecords) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// The simulated driver's record fill against memset of the same bytes.
+// A record from the simulated driver, StartMeasurement and GetMeasurement, against memset of
+// the same bytes.
 void BM_DriverFill(benchmark::State &state) {
   HMODULE library = LoadLibraryA("qv5_m.dll");
   BindInstrumentFunctions(library);
@@ -122,8 +123,8 @@ void BM_DriverFill(benchmark::State &state) {
   f.InitInstrument(0);
   f.SetRecordLength(samples);
   for (auto _ : state) {
-    f.StartMeasurement();
     Clock::time_point t0 = Clock::now();
+    f.StartMeasurement();
     f.GetMeasurement(data.data(), data.data() + samples);
     benchmark::ClobberMemory();
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
@@ -192,7 +193,8 @@ int main(int argc, char **argv) {
     double stamps = collector.Counters["BM_StampRecords" + stamp_name]["records_per_s"];
     std::printf("%8d %12.0f %16.0f %6.1f\n", open_ms, series, stamps, series / stamps);
   }
-  std::printf("\nsimulated GetMeasurement against memset of the same bytes\n");
+  std::printf("\na simulated record (StartMeasurement, GetMeasurement) against memset of the same "
+              "bytes\n");
   for (int n : {500, 65535}) {
     std::string arg = "/" + std::to_string(n);
     double fill = collector.Microseconds["BM_DriverFill" + arg + "/manual_time"];

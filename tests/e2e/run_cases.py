@@ -18,16 +18,30 @@ from datetime import datetime, timezone
 RANGES = [0.2, 0.4, 0.8, 2, 4, 8, 20, 40, 80]
 
 
-def known_signal(channel, sensitivity, samples, start=0):
-    """The simulated instrument's test signal at the range it selects for SENSITIVITY, from
-    sample START since the instrument was opened."""
+BASE_CLOCK = 100000000
+
+
+def divider(request):
+    """The simulated instrument's rate is its clock divided by this whole number: the highest
+    rate at or below the request."""
+    return max(1, (BASE_CLOCK + request - 1) // request)
+
+
+def known_signal(channel, sensitivity, samples, start=0, request=1000000):
+    """The simulated instrument's test signal at the range it selects for SENSITIVITY and the
+    rate it makes for REQUEST, from sample START since the instrument was opened: a 10 kHz sine
+    of 1.5 V and a 4 kHz square wave of 1 V, high first."""
     full_scale = next(r for r in RANGES if sensitivity <= r)
+    clocks = 10000 if channel == 1 else 25000  # a period in clock periods
+    d = divider(request)
+    length, step = clocks // math.gcd(d, clocks), d // math.gcd(d, clocks)
     values = []
     for i in range(start, start + samples):
+        phase = i * step % length
         if channel == 1:
-            volts = 1.5 * math.sin(2 * math.pi * (i % 100) / 100.0)
+            volts = 1.5 * math.sin(2 * math.pi * phase / length)
         else:
-            volts = 1.0 if i % 250 < 125 else -1.0
+            volts = 1.0 if 2 * phase < length else -1.0
         code = max(-2048, min(2047, round_half_away(volts / full_scale * 2048)))
         values.append(code * full_scale / 2048)
     return values
@@ -135,10 +149,11 @@ def check(case, call, trace, window):
         elif want == "samples":
             # Record k in columns 2k-1 and 2k, the signals running on from record to record.
             samples, count = int(first(case["args"][1])), records(case)
+            request = int(first(case["args"][0]))
             values = []
             for k in range(count):
-                values += known_signal(1, first(case["args"][2]), samples, k * samples) + \
-                    known_signal(2, first(case["args"][3]), samples, k * samples)
+                values += known_signal(1, first(case["args"][2]), samples, k * samples, request) + \
+                    known_signal(2, first(case["args"][3]), samples, k * samples, request)
             if words[0] != "%dx%d" % (samples, 2 * count):
                 problems.append("out%d is %s, expected %dx%d" % (i + 1, words[0], samples, 2 * count))
             elif [float(w) for w in words[1:]] != values:

@@ -1,0 +1,230 @@
+// A simulated QV5 instrument behind the driver's 62 entry points: the twelve the commands call,
+// written out, and the rest, which only answer. The instrument is in instrument.cpp, what the
+// environment scripts it to do in script.cpp.
+//
+// A build that lacks an entry point, as a real driver may, renames it (-DName=Lacked_Name): the
+// code is the same, and the name a binder looks for is not exported.
+#include <cstdint>
+#include <type_traits>
+
+#include "instrument.h"
+#include "instrument_functions.h"
+#include "script.h"
+
+// The exports' calling convention: the driver's own, unless a build asks for another one to
+// show what a caller does with a driver built differently.
+#ifdef QV5_SIM_CALL
+#define QV5_SIM_OTHER_CALL 1
+#else
+#define QV5_SIM_CALL DRIVER_CALL
+#define QV5_SIM_OTHER_CALL 0
+#endif
+#define QV5_EXPORT extern "C" DLL_EXPORT DriverResult QV5_SIM_CALL
+
+namespace {
+
+// The common start of every call but InitInstrument: traced, refused while the instrument is
+// closed, and failed when the environment scripts it to. 0 lets the call go on.
+DriverResult Enter(const char *name, std::initializer_list<double> args) {
+  Trace(name, args);
+  if (!qv5.Open) return kNotOpen;
+  return Scripted(name);
+}
+
+bool ValidChannel(std::uint16_t channel) { return channel == 1 || channel == 2; }
+
+} // namespace
+
+#define ENTER(Name, ...)                                                                           \
+  SpoilOnReturn spoil;                                                                             \
+  if (DriverResult refused = Enter(Name, {__VA_ARGS__})) return refused
+
+// Opening takes QV5_SIM_OPEN_MS milliseconds, as a real instrument's does.
+QV5_EXPORT InitInstrument(std::uint16_t Address) {
+  SpoilOnReturn spoil;
+  ReadSettings();
+  Trace("InitInstrument", {double(Address)});
+  if (!settings.Valid) return kBadSetting;
+  if (DriverResult refused = Scripted("InitInstrument")) return refused;
+  if (settings.OpenMs) Sleep(static_cast<unsigned>(settings.OpenMs));
+  if (qv5.Open || settings.Absent) return kNoInstrument;
+  Reset();
+  qv5.Open = true;
+  return 0;
+}
+
+QV5_EXPORT ExitInstrument() {
+  ENTER("ExitInstrument");
+  qv5.Open = false;
+  qv5.Started = false;
+  return 0;
+}
+
+QV5_EXPORT SetRecordLength(std::uint32_t Length) {
+  ENTER("SetRecordLength", double(Length));
+  if (Length == 0 || Length > kMaxRecordLength) return kBadValue;
+  qv5.RecordLength = Length;
+  return 0;
+}
+
+// Coerces the request to the highest rate the instrument makes at or below it and writes that
+// back. QV5_SIM_FREQUENCY=N writes back N instead; the instrument still samples at the rate it
+// chose.
+QV5_EXPORT SetSampleFrequency(std::uint32_t *Frequency) {
+  ENTER("SetSampleFrequency", double(*Frequency));
+  std::uint32_t divider = RateDivider(*Frequency);
+  if (divider) SetDivider(divider);
+  if (settings.ForceFrequency)
+    *Frequency = settings.ForcedFrequency;
+  else if (divider)
+    *Frequency = kBaseClock / divider;
+  else
+    return kBadValue;
+  return 0;
+}
+
+QV5_EXPORT SetPostSamples(std::uint32_t PostSamples) {
+  ENTER("SetPostSamples", double(PostSamples));
+  if (PostSamples > kMaxRecordLength) return kBadValue;
+  qv5.PostSamples = PostSamples;
+  return 0;
+}
+
+// 0 is DC coupling, 1 AC.
+QV5_EXPORT SetCoupling(std::uint16_t Channel, std::uint16_t Coupling) {
+  ENTER("SetCoupling", double(Channel), double(Coupling));
+  if (!ValidChannel(Channel) || Coupling > 1) return kBadValue;
+  qv5.Coupling[Channel - 1] = Coupling;
+  return 0;
+}
+
+QV5_EXPORT SetMeasureMode(std::uint16_t Mode) {
+  ENTER("SetMeasureMode", double(Mode));
+  if (Mode != 1 && Mode != 3) return kBadValue;
+  qv5.MeasureMode = Mode;
+  return 0;
+}
+
+QV5_EXPORT SetAutoRanging(std::uint16_t Channel, std::uint16_t Mode) {
+  ENTER("SetAutoRanging", double(Channel), double(Mode));
+  if (!ValidChannel(Channel) || Mode > 1) return kBadValue;
+  qv5.AutoRanging[Channel - 1] = Mode;
+  return 0;
+}
+
+// Sources 0 to 7; 5 triggers at once, without waiting for a signal edge.
+QV5_EXPORT SetTriggerSource(std::uint16_t Source) {
+  ENTER("SetTriggerSource", double(Source));
+  if (Source > 7) return kBadValue;
+  qv5.TriggerSource = Source;
+  return 0;
+}
+
+// Writes back the range it selects, unless QV5_SIM_KEEP_SENSITIVITY=1 stands for a driver that
+// leaves the request as it was passed.
+QV5_EXPORT SetSensitivity(std::uint16_t Channel, double *Sensitivity) {
+  ENTER("SetSensitivity", double(Channel), *Sensitivity);
+  if (!ValidChannel(Channel)) return kBadValue;
+  double range = SelectRange(Channel, *Sensitivity);
+  if (range == 0) return kBadValue;
+  if (!settings.KeepSensitivity) *Sensitivity = range;
+  return 0;
+}
+
+QV5_EXPORT StartMeasurement() {
+  ENTER("StartMeasurement");
+  qv5.Started = true;
+  return 0;
+}
+
+QV5_EXPORT GetMeasurement(double *CH1_data, double *CH2_data) {
+  ENTER("GetMeasurement");
+  if (!qv5.Started) return kNotStarted;
+  WriteRecord(CH1_data, CH2_data);
+  qv5.Started = false;
+  return 0;
+}
+
+// The entry points the commands do not call, with the driver's parameters so that a caller's
+// stack stays right: traced by name, refused while the instrument is closed, failed as
+// scripted, and otherwise answered as a feature this instrument lacks.
+#define QV5_UNCALLED_ENTRY_POINTS(X)                                                               \
+  X(GetCalibrationDate, (std::uint32_t *))                                                         \
+  X(GetSerialNumber, (std::uint32_t *))                                                            \
+  X(GetMaxSampleFrequency, (std::uint32_t *))                                                      \
+  X(GetMaxRecordLength, (std::uint32_t *))                                                         \
+  X(GetSquareWaveGenStatus, (std::uint16_t *))                                                     \
+  X(GetFunctionGenStatus, (std::uint16_t *))                                                       \
+  X(GetFuncGenMaxAmplitude, (double *))                                                            \
+  X(GetOneMeasurement, (std::uint32_t, double *, double *))                                        \
+  X(GetMeasurementRaw, (std::uint16_t *, std::uint16_t *))                                         \
+  X(GetOneMeasurementRaw, (std::uint32_t, std::uint16_t *, std::uint16_t *))                       \
+  X(GetDigitalInputValues, (std::uint16_t *))                                                      \
+  X(GetOneDigitalValue, (std::uint16_t, std::uint16_t *))                                          \
+  X(GetMeasureMode, (std::uint32_t *))                                                             \
+  X(GetRecordLength, (std::uint32_t *))                                                            \
+  X(GetPostSamples, (std::uint32_t *))                                                             \
+  X(GetSampleFrequency, (std::uint32_t *))                                                         \
+  X(GetSensitivity, (std::uint16_t, double *))                                                     \
+  X(GetAutoRanging, (std::uint16_t, std::uint32_t *))                                              \
+  X(GetCoupling, (std::uint16_t, std::uint32_t *))                                                 \
+  X(GetDcLevel, (std::uint16_t, double *))                                                         \
+  X(SetDcLevel, (std::uint16_t, double *))                                                         \
+  X(GetTriggerSource, (std::uint32_t *))                                                           \
+  X(GetTriggerMode, (std::uint32_t *))                                                             \
+  X(SetTriggerMode, (std::uint16_t))                                                               \
+  X(GetTriggerLevel, (double *))                                                                   \
+  X(SetTriggerLevel, (double *))                                                                   \
+  X(GetTriggerHys, (double *))                                                                     \
+  X(SetTriggerHys, (double *))                                                                     \
+  X(SetPXITriggerEnables, (std::uint16_t))                                                         \
+  X(GetPXITriggerEnables, (std::uint16_t *))                                                       \
+  X(SetPXITriggerSlopes, (std::uint16_t))                                                          \
+  X(GetPXITriggerSlopes, (std::uint16_t *))                                                        \
+  X(GetTriggerTimeOut, (std::uint32_t *))                                                          \
+  X(SetTriggerTimeOut, (std::uint32_t))                                                            \
+  X(SetDigitalOutputs, (std::uint16_t))                                                            \
+  X(GetDigitalOutputs, (std::uint16_t *))                                                          \
+  X(GetSquareWaveGenFrequency, (double *))                                                         \
+  X(SetSquareWaveGenFrequency, (double *))                                                         \
+  X(SetFuncGenSignalType, (std::uint16_t))                                                         \
+  X(GetFuncGenSignalType, (std::uint16_t *))                                                       \
+  X(SetFuncGenAmplitude, (double *))                                                               \
+  X(GetFuncGenAmplitude, (double *))                                                               \
+  X(SetFuncGenDCOffset, (double *))                                                                \
+  X(GetFuncGenDCOffset, (double *))                                                                \
+  X(SetFuncGenSymmetry, (double *))                                                                \
+  X(GetFuncGenSymmetry, (double *))                                                                \
+  X(SetFuncGenFrequency, (double *))                                                               \
+  X(GetFuncGenFrequency, (double *))                                                               \
+  X(FillFuncGenMemory, (std::uint32_t, double *))                                                  \
+  X(GetFuncGenOutputOn, (std::uint16_t *))
+
+#define QV5_UNCALLED(Name, Params)                                                                 \
+  QV5_EXPORT Name Params {                                                                         \
+    ENTER(#Name);                                                                                  \
+    return kUnsupported;                                                                           \
+  }
+QV5_UNCALLED_ENTRY_POINTS(QV5_UNCALLED)
+
+// Every entry point is here: the ones the commands call have exactly the types the commands
+// call them through, in every build that keeps the driver's convention.
+#define QV5_COUNT(Name, Params) +1
+static_assert(12 QV5_UNCALLED_ENTRY_POINTS(QV5_COUNT) == kInstrumentFunctionCount,
+              "twelve written out, the rest in the table");
+#if !QV5_SIM_OTHER_CALL
+#define QV5_SAME_TYPE(Name)                                                                        \
+  static_assert(std::is_same<decltype(&Name), Name##Fn>::value, #Name " has the called type");
+QV5_SAME_TYPE(InitInstrument)
+QV5_SAME_TYPE(ExitInstrument)
+QV5_SAME_TYPE(SetRecordLength)
+QV5_SAME_TYPE(SetSampleFrequency)
+QV5_SAME_TYPE(SetPostSamples)
+QV5_SAME_TYPE(SetCoupling)
+QV5_SAME_TYPE(SetMeasureMode)
+QV5_SAME_TYPE(SetAutoRanging)
+QV5_SAME_TYPE(SetTriggerSource)
+QV5_SAME_TYPE(SetSensitivity)
+QV5_SAME_TYPE(StartMeasurement)
+QV5_SAME_TYPE(GetMeasurement)
+#endif
