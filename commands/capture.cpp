@@ -74,12 +74,12 @@ struct Request {
   double CH1_Sens, CH2_Sens;
 };
 
-// The first element of an input that must be a real number; NAME is its usage-text name.
+// The first element of an input that must be a real double; NAME is its usage-text name.
 double ReadInput(Request &request, const HostInputChecks &host, const mxArray *input,
                  const char *name) {
   if (IsRealNumber(host, input)) return mxGetPr(input)[0];
   if (!request.Error) {
-    std::snprintf(request.ErrorText, sizeof request.ErrorText, "ERROR : %s must be a real number\n",
+    std::snprintf(request.ErrorText, sizeof request.ErrorText, "ERROR : %s must be a real double\n",
                   name);
     request.Error = request.ErrorText;
   }

@@ -189,7 +189,7 @@ def load_table(path):
             args[position] = value
             cases.append({"name": "%s as %s is refused" % (value, name), "command": "both",
                           "nlhs": 1, "args": args, "trace": "opened",
-                          "error": "ERROR : %s must be a real number\n" % name})
+                          "error": "ERROR : %s must be a real double\n" % name})
     return cases
 
 
@@ -222,7 +222,7 @@ def main():
     os.makedirs(drivers["none"], exist_ok=True)
     table = load_table(args.cases)
     if args.host_without_checks:
-        table = [c for c in table if "must be a real number" not in (c.get("error") or "")]
+        table = [c for c in table if "must be a real double" not in (c.get("error") or "")]
 
     cases = []
     for case in table:

@@ -51,7 +51,7 @@
 %!     for position = 1:4
 %!       args = good;
 %!       args{position} = others{k};
-%!       check_call (command{1}, args, ["ERROR : " names{position} " must be a real number"]);
+%!       check_call (command{1}, args, ["ERROR : " names{position} " must be a real double"]);
 %!     end
 %!   end
 %! end

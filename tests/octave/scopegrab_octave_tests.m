@@ -16,7 +16,7 @@
 %!   "scopegrab: ERROR : Sample frequency requested is not supported by the connected device!! [QV5]");
 
 %!error <#samples must be between 1 and 65535> scopegrab (1e6, 0, 4, 4)
-%!error <sensitivity1 must be a real number> scopegrab (1e6, 500, "4", 4)
+%!error <sensitivity1 must be a real double> scopegrab (1e6, 500, "4", 4)
 
 %!test
 %! printed = evalc ("scopegrab (1e6, 500, 4)");

@@ -28,7 +28,7 @@
 %!                   " >>scopeseries(samplefreq,#samples,sensitivity1,sensitivity2,count)\n"]);
 
 %!error <count must be at least 1> scopeseries (1e6, 500, 4, 4, 0)
-%!error <count must be a real number> scopeseries (1e6, 500, 4, 4, "2")
+%!error <count must be a real double> scopeseries (1e6, 500, 4, 4, "2")
 %!error <#samples \* count must be at most 16777216> scopeseries (1e6, 4097, 4, 4, 4096)
 
 ## The largest series: 2^24 samples per channel.
@@ -49,7 +49,7 @@
 ## Awkward counts: each gives its error, and the next call captures.
 %!test
 %! C = "ERROR : count must be at least 1";
-%! R = "ERROR : count must be a real number";
+%! R = "ERROR : count must be a real double";
 %! N = "ERROR : #samples * count must be at most 16777216";
 %! cases = {NaN, C; -Inf, C; -0, C; 0.99, C; Inf, N; 2^63, N; realmax, N; [], R; "2", R;
 %!          {2}, R; true, R; int8(2), R; single(2), R; 2i, R; sparse(2), R};

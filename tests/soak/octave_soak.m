@@ -25,7 +25,7 @@ function failures = octave_soak (calls)
     "", "", {1e6, 500, 4}, ""
     "", "", {2e8, 500, 4, 4}, F
     "", "", {1e6, 0, 4, 4}, "ERROR : #samples must be between 1 and 65535"
-    "", "", {1e6, 500, "4", 4}, "ERROR : sensitivity1 must be a real number"
+    "", "", {1e6, 500, "4", 4}, "ERROR : sensitivity1 must be a real double"
     "", "", {1e6, 500, 4, 100}, "ERROR : SetSensitivity(2, &CH2_Sens)"
   };
   commands = {"scopegrab", "scopestamp"};
