@@ -1,5 +1,6 @@
 # Assembles the Octave package qv5-VERSION.tar.gz from the source tree alone, as pkg install
-# expects it: DESCRIPTION, COPYING, INDEX, the help texts in inst/, and in src/ the sources
+# expects it: DESCRIPTION, COPYING, INDEX, the help texts and the examples in inst/ (on the
+# path after pkg load, so that the examples run by name), and in src/ the sources
 # with a Makefile that builds the modules and the simulated instrument with mkoctfile.
 #   cmake -DSOURCE_DIR=... -DOUTPUT_DIR=... -DVERSION=... -P octave_package.cmake
 set(stage ${OUTPUT_DIR}/qv5)
@@ -10,7 +11,7 @@ configure_file(${SOURCE_DIR}/packaging/octave/DESCRIPTION.in ${stage}/DESCRIPTIO
 configure_file(${SOURCE_DIR}/LICENSE ${stage}/COPYING COPYONLY)
 configure_file(${SOURCE_DIR}/packaging/octave/INDEX ${stage}/INDEX COPYONLY)
 configure_file(${SOURCE_DIR}/packaging/octave/post_install.m ${stage}/post_install.m COPYONLY)
-file(GLOB help ${SOURCE_DIR}/help/*.m)
+file(GLOB help ${SOURCE_DIR}/help/*.m ${SOURCE_DIR}/examples/*.m)
 file(COPY ${help} DESTINATION ${stage}/inst)
 file(COPY ${SOURCE_DIR}/packaging/octave/Makefile ${SOURCE_DIR}/packaging/octave/FILES
      DESTINATION ${stage}/src)

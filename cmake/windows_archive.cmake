@@ -1,14 +1,27 @@
 # The Windows archive qv5-capture-VERSION-win32.zip for MATLAB users, made by CPack
 # (cmake --build build-win --target package): the modules and their help at the top, the
 # examples, the license, INSTALL.txt, and the simulated driver in a folder of its own.
-configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/INSTALL.txt.in ${CMAKE_BINARY_DIR}/INSTALL.txt
-               @ONLY NEWLINE_STYLE CRLF)
-file(GLOB QV5_EXAMPLES ${CMAKE_SOURCE_DIR}/examples/*.m)
-install(FILES ${QV5_EXAMPLES} DESTINATION examples)
-install(FILES ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/INSTALL.txt DESTINATION .)
+# Every text file in it has CRLF line endings, as Windows editors expect; the help texts
+# beside the modules get theirs where they are made (add_help_beside_modules).
+function(qv5_windows_text source destination)
+  cmake_parse_arguments(PARSE_ARGV 2 text "" "RENAME" "")
+  get_filename_component(name ${source} NAME)
+  if(text_RENAME)
+    set(name ${text_RENAME})
+  endif()
+  set(made ${CMAKE_BINARY_DIR}/archive-text/${destination}/${name})
+  configure_file(${source} ${made} @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${made} DESTINATION ${destination})
+endfunction()
+qv5_windows_text(${CMAKE_SOURCE_DIR}/packaging/windows/INSTALL.txt.in . RENAME INSTALL.txt)
+qv5_windows_text(${CMAKE_SOURCE_DIR}/LICENSE .)
+qv5_windows_text(${CMAKE_SOURCE_DIR}/packaging/windows/simulator-README.txt simulator
+                 RENAME README.txt)
+file(GLOB QV5_EXAMPLES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/examples/*.m)
+foreach(example ${QV5_EXAMPLES})
+  qv5_windows_text(${example} examples)
+endforeach()
 install(TARGETS qv5_sim RUNTIME DESTINATION simulator)
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/windows/simulator-README.txt DESTINATION simulator
-        RENAME README.txt)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME qv5-capture)

@@ -1,6 +1,7 @@
 % Captures both channels once with scopegrab and plots them. MATLAB shows the figure; GNU
 % Octave, which may run without a display, writes it to a PNG file instead: png_file if it
-% is set before this script runs, else qv5_capture.png in the temporary folder.
+% is set before this script runs, else a file of a new name in the temporary folder. The
+% last line printed says where the picture went.
 samplefreq = 1e6;     % Hz
 samples = 500;        % per channel
 sensitivity = 4;      % V full scale, both channels
@@ -11,7 +12,8 @@ t = (0:size(m, 1) - 1)' / samplefreq;   % seconds
 in_octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
 if in_octave
   if ~exist('png_file', 'var')
-    png_file = fullfile(tempdir, 'qv5_capture.png');
+    png_file = tempname;                % a new name: never one another user holds
+    png_file = [png_file '.png'];
   end
   % Headless plotting goes through gnuplot, which needs no Ghostscript for PNG.
   warning('off', 'Octave:gnuplot-graphics');
@@ -21,13 +23,12 @@ else
   figure_handle = figure;
 end
 plot(t, m(:, 1), t, m(:, 2));
-set(gca, 'fontsize', 6);
 ylim([-sensitivity, sensitivity]);   % the whole input range
 xlabel('time (s)');
 ylabel('voltage (V)');
 legend('channel 1', 'channel 2');
 title(sprintf('QV5 capture: %d samples at %g Hz, %g V range', samples, samplefreq, ...
-              sensitivity), 'fontsize', 7);
+              sensitivity));
 grid on;
 if in_octave
   print(figure_handle, '-dpngcairo', '-S800,500', png_file);

@@ -1,5 +1,6 @@
 % Takes a series of timestamped captures with scopestamp and reports the capture rate and the
-% spacing between the stamps. Set captures before running this script to choose how many.
+% spacing between the stamps. Stamps are whole milliseconds: captures less than 1 ms apart
+% may share one. Set captures before running this script to choose how many.
 if ~exist('captures', 'var')
   captures = 20;
 end
@@ -17,7 +18,7 @@ spacing = diff(stamps);
 across = spacing < 0;                          % a series across UTC midnight
 spacing(across) = spacing(across) + 86400000;
 last = stamps(end);
-fprintf(['%d captures of %d x 2 in %.3f s: %.0f captures/s; stamps %.2f ms apart on ' ...
-         'average (%.0f to %.0f ms); last at %02d:%02d:%06.3f UTC\n'], ...
+fprintf(['%d captures of %d x 2 in %.3f s: %.0f captures/s; whole-ms stamps %.2f ms apart ' ...
+         'on average (%.0f to %.0f ms); last at %02d:%02d:%06.3f UTC\n'], ...
         captures, size(m, 1), elapsed, captures / elapsed, mean(spacing), min(spacing), ...
         max(spacing), floor(last / 3600000), mod(floor(last / 60000), 60), mod(last, 60000) / 1000);

@@ -5,12 +5,12 @@
 %   channel one after the other, and closes it again. M is an NSAMPLES-by-(2*COUNT) matrix of
 %   doubles, in volts: record k has channel 1 in column 2k-1 and channel 2 in column 2k, so
 %   that RESHAPE(M, NSAMPLES, 2, COUNT) gives the records as pages. T is a 1-by-COUNT row:
-%   element k is the UTC time of day in milliseconds, 0 to 86399999, at which record k had
-%   been read from the instrument.
+%   element k is the UTC time of day in whole milliseconds, 0 to 86399999, at which record k
+%   had been read from the instrument; records read within the same millisecond share it.
 %   M = SCOPESERIES(...) returns the records alone and does not read the clock.
 %
 %   SAMPLEFREQ, NSAMPLES, SENSITIVITY1 and SENSITIVITY2 are those of SCOPEGRAB (see HELP
-%   SCOPEGRAB), and so are their errors.
+%   SCOPEGRAB), and so are their errors and the coupling, 0 on both channels.
 %   COUNT         the number of records, 1 or more; fractions are cut off. NSAMPLES times
 %                 COUNT may be at most 16777216 (2^24 samples per channel, 256 MiB).
 %
@@ -18,11 +18,19 @@
 %   a real USB instrument can be far more than the record itself. Called with other than
 %   five arguments it prints the usage text and returns nothing.
 %
+%   A call cannot be interrupted: Ctrl-C takes effect once it has returned. It takes about
+%   COUNT*NSAMPLES/SAMPLEFREQ seconds plus the opening of the instrument. Octave copies the
+%   result when the call returns, so it needs about twice the result's memory (512 MiB for
+%   2^24 samples per channel), and can fail after every record was taken with "out of
+%   memory or dimension too large for Octave's index type".
+%
 %   Errors besides those of SCOPEGRAB:
-%     ERROR : count must be a real number  Pass a real, non-empty double.
-%     ERROR : count must be at least 1     Ask for one record or more.
+%     ERROR : count must be a real double
+%       Pass a real, non-empty double.
+%     ERROR : count must be at least 1
+%       Ask for one record or more.
 %     ERROR : #samples * count must be at most 16777216
-%                                          Ask for fewer or shorter records.
+%       Ask for fewer or shorter records.
 %   A failure at record k (ERROR : StartMeasurement() or GetMeasurement(CH1_data, CH2_data))
 %   ends the call with no output; the instrument is closed and the driver released.
 %
@@ -30,6 +38,8 @@
 %     [m, t] = scopeseries(1e6, 500, 4, 4, 10);   % ten records of 500 samples
 %     records = reshape(m, 500, 2, 10);           % samples x channel x record
 %     average = mean(records(:, 1, :), 3);        % channel 1, averaged over the records
-%     fprintf('10 records in %.1f ms\n', t(end) - t(1));
+%     fprintf('10 records within %d ms\n', t(end) - t(1));
+%
+%   More examples: series_average (see HELP SCOPEGRAB for where the examples are).
 %
 %   See also SCOPEGRAB, SCOPESTAMP.

@@ -2,19 +2,26 @@
 %
 %   [M, T] = SCOPESTAMP(SAMPLEFREQ, NSAMPLES, SENSITIVITY1, SENSITIVITY2) takes one
 %   measurement as SCOPEGRAB does and returns the NSAMPLES-by-2 matrix M (channel 1 in
-%   column 1, channel 2 in column 2, in volts) and T, the UTC time of day in milliseconds,
-%   0 to 86399999, at which the samples had been read from the instrument. T holds no date:
-%   it starts again from 0 at UTC midnight.
+%   column 1, channel 2 in column 2, in volts) and T, the UTC time of day in whole
+%   milliseconds, 0 to 86399999, at which the samples had been read from the instrument.
+%   T holds no date: it starts again from 0 at UTC midnight. Two stamps less than a
+%   millisecond apart can be equal.
 %   M = SCOPESTAMP(...) returns the matrix alone and does not read the clock.
 %
-%   The arguments, their ranges and the errors are those of SCOPEGRAB (see HELP SCOPEGRAB),
-%   except that both channels use coupling 1, so that a refused coupling reads
-%   ERROR : SetCoupling(1,1) or ERROR : SetCoupling(2,1). Called with other than four
-%   arguments it prints the usage text (which names scopegrab) and returns nothing.
+%   The arguments, their ranges, how long a call takes and the errors are those of
+%   SCOPEGRAB (see HELP SCOPEGRAB), except that both channels get coupling 1 (SCOPEGRAB and
+%   SCOPESERIES: coupling 0), passed to the driver as it is; what it selects on the
+%   instrument is in the documentation of the QV5 driver. A refused coupling reads
+%     ERROR : SetCoupling(1,1)
+%     ERROR : SetCoupling(2,1)
+%   Called with other than four arguments it prints the usage text (which names scopegrab)
+%   and returns nothing.
 %
 %   Example:
 %     [m, t] = scopestamp(1e6, 500, 4, 4);
 %     fprintf('%d samples read at %02d:%02d:%06.3f UTC\n', size(m, 1), ...
 %            floor(t / 3600000), mod(floor(t / 60000), 60), mod(t / 1000, 60));
 %
-%   See also SCOPEGRAB.
+%   More examples: stamp_loop (see HELP SCOPEGRAB for where the examples are).
+%
+%   See also SCOPEGRAB, SCOPESERIES.

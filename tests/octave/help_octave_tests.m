@@ -29,3 +29,16 @@
 %! assert (! isempty (strfind (found, "scopegrab")));
 %! assert (! isempty (strfind (found, "scopestamp")));
 %! assert (! isempty (strfind (found, "scopeseries")));
+
+## Each help text points to the other two commands, and says where the coupling's meaning is.
+%!test
+%! commands = {"scopegrab", "scopestamp", "scopeseries"};
+%! for k = 1:3
+%!   text = evalc (["help " commands{k}]);
+%!   see_also = regexp (text, 'See also ([^\n]*)', "tokens", "once");
+%!   assert (! isempty (see_also), commands{k});
+%!   others = upper (commands(setdiff (1:3, k)));
+%!   assert (all (cellfun (@(c) ! isempty (strfind (see_also{1}, c)), others)), see_also{1});
+%!   assert (! isempty (regexp (text, 'coupling \d')), commands{k});
+%!   assert (! isempty (strfind (regexprep (text, '\s+', ' '), "documentation of the QV5 driver")), commands{k});
+%! end

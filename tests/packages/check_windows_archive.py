@@ -1,16 +1,26 @@
 #!/usr/bin/env python3
-"""Unpacks the Windows archive into an empty folder, checks what it holds, and under Wine runs
-a capture, a stamped capture and a series through matlab.exe from the unpacked files alone:
-the modules from the archive's top folder, the driver from its simulator folder."""
+"""Unpacks the Windows archive into an empty folder, checks what it holds and that every text
+file in it has CRLF line endings, and under Wine runs a capture, a stamped capture and a
+series through matlab.exe from the unpacked files alone: the modules from the archive's top
+folder, the driver from its simulator folder. Then it follows the MATLAB quick start of the
+README and the steps of INSTALL.txt as a user types them, with the archive unpacked where
+they say (C:\\qv5): each call through matlab.exe, each folder, help text and example looked
+up where the text says it is."""
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
 import zipfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+sys.path.insert(0, os.path.join(HERE, "..", "docs"))
 from run_cases import parse_calls, windows_path  # noqa: E402
+from doc_texts import readme_block  # noqa: E402
+
+UNPACKED_AT = "C:\\qv5\\"   # where the README and INSTALL.txt unpack the archive
 
 CONTENTS = ["INSTALL.txt", "LICENSE", "examples/capture_demo.m", "examples/plot_capture.m",
             "examples/series_average.m", "examples/stamp_loop.m", "scopegrab.dll", "scopegrab.m",
@@ -28,6 +38,7 @@ def main():
     parser.add_argument("--archive", required=True)
     parser.add_argument("--host", required=True, help="matlab.exe, the minimal host")
     parser.add_argument("--work", required=True, help="a scratch folder, emptied first")
+    parser.add_argument("--readme", required=True)
     args = parser.parse_args()
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
@@ -39,25 +50,112 @@ def main():
                    for d, _, files in os.walk(top) for f in files)
     if found != CONTENTS:
         problems.append("the archive holds %s, expected %s" % (found, CONTENTS))
-    env = dict(os.environ, WINEPATH=windows_path(os.path.join(top, "simulator")))
+    for name in found:
+        if not name.endswith(".dll"):
+            text = open(os.path.join(top, name), "rb").read()
+            if text.count(b"\n") != text.count(b"\r\n") or b"\r\n" not in text:
+                problems.append("%s has line endings other than CRLF" % name)
+    checks = 2
     for module, nlhs, call_args, shapes in CALLS:
-        script = "call %d %s\n" % (nlhs, call_args)
-        run = subprocess.run(["wine", args.host, windows_path(os.path.join(top, module + ".dll")),
-                              "--script", "-"], input=script, env=env, cwd=args.work,
-                             capture_output=True, text=True, timeout=300)
-        calls = parse_calls(run.stdout)
-        got = [o.split()[0] for o in calls[0].get("outputs", [])] if calls else []
-        if run.returncode != 0 or len(calls) != 1 or calls[0].get("error") is not None or \
-                got != shapes or calls[0].get("driver") != "released":
-            problems.append("%s %s: exit %d, %s, outputs %s\n%s" % (
-                module, call_args, run.returncode, calls[0].get("error") if calls else "no answer",
-                got, run.stderr[-2000:]))
+        checks += 1
+        got, problem = capture(args, top, module, nlhs, call_args)
+        if problem or got != shapes:
+            problems.append("%s %s: %s, outputs %s" % (module, call_args, problem, got))
         else:
             print("ok   %s(%s) from the unpacked archive: %s" % (module, call_args, " ".join(got)))
+
+    install = open(os.path.join(top, "INSTALL.txt"), newline="").read().replace("\r\n", "\n")
+    texts = [("the README's quick start", readme_block(args.readme, "windows-quick-start")),
+             ("INSTALL.txt, steps 2 and 4",
+              "\n".join(l[7:] for l in install.splitlines() if l.startswith(" " * 7))),
+             ("INSTALL.txt, examples and simulator",
+              "\n".join(l[4:] for l in install.splitlines() if re.match(r" {4}\S", l)))]
+    for what, code in texts:
+        checks += 1
+        problem = follow(args, top, code)
+        if problem:
+            problems.append("%s: %s" % (what, problem))
+        else:
+            print("ok   %s, as it stands:\n%s" % (what, code.rstrip()))
     for problem in problems:
         print("FAIL " + problem)
-    print("%d passed, %d failed" % (len(CALLS) + 1 - len(problems), len(problems)))
+    print("%d passed, %d failed" % (checks - len(problems), len(problems)))
     return 1 if problems else 0
+
+
+def capture(args, top, module, nlhs, call_args):
+    """Calls a module of the unpacked archive through matlab.exe, with its simulated driver:
+    the shapes of the outputs and what went wrong, if anything."""
+    env = dict(os.environ, WINEPATH=windows_path(os.path.join(top, "simulator")))
+    script = "call %d %s\n" % (nlhs, call_args)
+    run = subprocess.run(["wine", args.host, windows_path(os.path.join(top, module + ".dll")),
+                          "--script", "-"], input=script, env=env, cwd=args.work,
+                         capture_output=True, text=True, timeout=300)
+    calls = parse_calls(run.stdout)
+    got = [o.split()[0] for o in calls[0].get("outputs", [])] if calls else []
+    if run.returncode != 0 or len(calls) != 1 or calls[0].get("error") is not None or \
+            calls[0].get("printed") or len(got) != nlhs or calls[0].get("driver") != "released":
+        return got, "exit %d, %s, printed %r\n%s" % (
+            run.returncode, calls[0].get("error") if calls else "no answer",
+            calls[0].get("printed") if calls else "", run.stderr[-2000:])
+    return got, None
+
+
+def follow(args, top, code):
+    """Does what CODE, MATLAB lines as a user types them, says; what went wrong, or None."""
+    def local(path):
+        if not path.startswith(UNPACKED_AT):
+            raise ValueError("%s is not where the archive was unpacked" % path)
+        return os.path.join(args.work, *path[len(UNPACKED_AT):].split("\\"))
+    on_path, here, shapes = [], None, {}
+    for line in code.splitlines():
+        statement, _, comment = line.partition("%") if not line.startswith("set ") else (line, "", "")
+        statement = statement.strip().rstrip(";").strip()
+        try:
+            call = re.fullmatch(r"(\w+|\[[\w, ]+\]) = (\w+)\(([-+\w., ]*)\)", statement)
+            if not statement:
+                continue
+            elif re.fullmatch(r"addpath\('[^']+'\)", statement):
+                on_path.append(local(statement[9:-2]))
+                if on_path[-1] != top:
+                    return "%s is not the archive's folder" % statement
+            elif re.fullmatch(r"help \w+", statement):
+                name = statement.split()[1]
+                text = [open(os.path.join(d, name + ".m")).readline() for d in on_path
+                        if os.path.isfile(os.path.join(d, name + ".m"))]
+                if not text or not text[0].startswith("%" + name.upper() + " "):
+                    return "no help text for %s on the path" % name
+            elif call:
+                outputs = call.group(1).strip("[]").replace(" ", "").split(",")
+                module = [d for d in on_path if os.path.isfile(os.path.join(d, call.group(2) + ".dll"))]
+                if not module:
+                    return "%s is not on the path" % call.group(2)
+                got, problem = capture(args, module[0], call.group(2), len(outputs),
+                                       " ".join(a.strip() for a in call.group(3).split(",")))
+                if problem:
+                    return "%s: %s" % (statement, problem)
+                shapes.update(zip(outputs, got))
+            elif re.fullmatch(r"size\(\w+\)", statement):
+                want = "x".join(comment.split())
+                if shapes.get(statement[5:-1]) != want:
+                    return "%s is %s, not %s" % (statement, shapes.get(statement[5:-1]), want)
+            elif statement.startswith("cd "):
+                here = local(statement[3:].strip())
+                if not os.path.isdir(here):
+                    return "no folder %s" % statement[3:]
+            elif statement.startswith("set PATH=") and statement.endswith(";%PATH%"):
+                if not os.path.isfile(os.path.join(local(statement[9:-7]), "qv5_m.dll")):
+                    return "no qv5_m.dll in %s" % statement[9:-7]
+            elif statement == "matlab":
+                continue
+            elif re.fullmatch(r"\w+", statement) and here:
+                if not os.path.isfile(os.path.join(here, statement + ".m")):
+                    return "no %s.m in the current folder" % statement
+            else:
+                return "cannot follow %r" % line
+        except ValueError as e:
+            return str(e)
+    return None
 
 
 if __name__ == "__main__":

@@ -1,7 +1,9 @@
-function failures = octave_package_test (tarball, scratch)
-  % Installs the Octave package TARBALL into a fresh package prefix under SCRATCH, loads it,
-  % captures from a folder that holds a bogus qv5_m.dll, reads the help, uninstalls it and
-  % checks that nothing of it is left. Returns the number of failed checks.
+function failures = octave_package_test (tarball, scratch, quick_start)
+  % Runs the README's quick start for the Octave package, the file QUICK_START, in the folder
+  % of TARBALL, with every package list and prefix in SCRATCH, so that neither this user's
+  % nor the machine's are touched, whoever runs it. Then captures from a folder that holds a
+  % bogus qv5_m.dll, describes the package, runs its examples, reads the help, uninstalls it
+  % and checks that nothing of it is left. Returns the number of failed checks.
   prefix = fullfile (scratch, 'prefix');
   elsewhere = fullfile (scratch, 'elsewhere');
   mkdir (prefix);
@@ -9,11 +11,20 @@ function failures = octave_package_test (tarball, scratch)
   fclose (fopen (fullfile (elsewhere, 'qv5_m.dll'), 'w'));   % must never be loaded
   pkg ('prefix', prefix, prefix);
   pkg ('local_list', fullfile (prefix, 'octave_packages'));
+  pkg ('global_list', fullfile (prefix, 'global_octave_packages'));   % as root, pkg uses it
   failed = [];
 
-  pkg ('install', tarball);
+  cd (fileparts (tarball));
+  code = fileread (quick_start);
+  printf ('the quick start:\n%s', code);
+  eval (code);
+  while_installed = getenv ('QV5_WHILE_INSTALLED');   % a check of the machine's lists
+  if (~isempty (while_installed))
+    [status, shown] = system (while_installed);
+    printf ('%s', shown);
+    failed(end + 1) = check (status, 0, 'the machine''s lists, installed');
+  end
   cd (elsewhere);
-  pkg ('load', 'qv5');
   failed(end + 1) = check (size (scopegrab (1e6, 500, 4, 4)), [500 2], 'scopegrab captures');
   [m, t] = scopestamp (1e6, 500, 4, 4);
   failed(end + 1) = check ([size(m), size(t)], [500 2 1 1], 'scopestamp captures and stamps');
@@ -33,11 +44,33 @@ function failures = octave_package_test (tarball, scratch)
     failed(end + 1) = check (isempty (strfind (found, command{1})), false, ['lookfor finds ' command{1}]);
   end
 
+  % pkg describe reads DESCRIPTION's Depends line and, verbose, the INDEX.
+  described = evalc ('pkg describe qv5');
+  failed(end + 1) = check (isempty (regexp (described, 'Depends on:\s+octave >= \d')), false, ...
+                           'pkg describe qv5 names the Octave it needs');
+  described = evalc ('pkg describe -verbose qv5');
+  failed(end + 1) = check (isempty (regexp (described, 'Examples\s+capture_demo\s+plot_capture')), ...
+                           false, 'pkg describe -verbose qv5 lists the examples');
+
+  % The examples come with the package and run by name; a plot goes to a new file.
+  for example = {'capture_demo', 'stamp_loop', 'plot_capture', 'series_average'}
+    failed(end + 1) = check (strncmp (which (example{1}), prefix, numel (prefix)), true, ...
+                             [example{1} ' is in the package']);
+  end
+  clear png_file;
+  shown = evalc ('plot_capture');
+  picture = regexp (shown, 'picture: (.*\.png)\n', 'tokens', 'once');
+  failed(end + 1) = check (~isempty (picture) && exist (picture{1}, 'file') == 2, true, ...
+                           ['plot_capture says where its plot went: ' shown]);
+  if (~isempty (picture))
+    delete (picture{1});
+  end
+
   pkg ('unload', 'qv5');
   pkg ('uninstall', 'qv5');
-  [~, left] = system (['find ' prefix ' -mindepth 1']);
-  failed(end + 1) = check (strtrim (left), fullfile (prefix, 'octave_packages'), ...
-                           'nothing but the empty package list is left');
+  [~, left] = system (['find ' prefix ' -mindepth 1 ! -name octave_packages ' ...
+                        '! -name global_octave_packages']);
+  failed(end + 1) = check (strtrim (left), '', 'nothing but the package lists is left');
   failed(end + 1) = check (isempty (pkg ('list')), true, 'the package list is empty');
   failures = sum (failed);
   printf ('%d passed, %d failed\n', numel (failed) - failures, failures);

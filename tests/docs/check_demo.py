@@ -1,0 +1,43 @@
+#!/usr/bin/env python3
+"""Runs the demo as the README tells a user to and checks that it prints what the README
+shows, line for line: numbers may differ, and "..." stands for the folder of the checkout.
+
+usage: check_demo.py DEMO_SCRIPT README
+"""
+import os
+import re
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from doc_texts import readme_block  # noqa: E402
+
+
+def pattern(shown):
+    """The README's line as a pattern: each number any number, "..." any text."""
+    parts = re.split(r"(\.\.\.|\d+(?:\.\d+)?(?:e[-+]\d+)?)", shown)
+    return "".join(r".+" if p == "..." else r"\d+(?:\.\d+)?(?:e[-+]\d+)?" if re.fullmatch(
+        r"\d+(?:\.\d+)?(?:e[-+]\d+)?", p) else re.escape(p) for p in parts)
+
+
+def main():
+    demo, readme = sys.argv[1], sys.argv[2]
+    shown = readme_block(readme, "demo-output").splitlines()
+    run = subprocess.run(["bash", demo], capture_output=True, text=True, timeout=600)
+    printed = run.stdout.splitlines()
+    problems = [] if run.returncode == 0 else ["the demo ended with %d: %s" % (
+        run.returncode, run.stderr[-2000:])]
+    if len(printed) != len(shown):
+        problems.append("printed %d lines, the README shows %d" % (len(printed), len(shown)))
+    for want, got in zip(shown, printed):
+        if not re.fullmatch(pattern(want), got):
+            problems.append("printed %r\n     the README shows %r" % (got, want))
+    for problem in problems:
+        print("FAIL " + problem)
+    if not problems:
+        print("ok   the demo prints what the README shows:\n" + run.stdout)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

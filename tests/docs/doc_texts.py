@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""Takes what the README and the help texts show a user, so that tests run it as it stands.
+
+usage: doc_texts.py block README TAG OUT   the fenced block after <!-- test: TAG --> to OUT
+       doc_texts.py example HELP OUT       a help text's example (the block after "Example:")
+       doc_texts.py messages --cases CASES README HELP...
+                                            every message the README's table and the help texts
+                                            document must be what a case of the table expects
+"""
+import os
+import re
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from run_cases import load_table  # noqa: E402
+
+# The texts of our own: the failures, the error-code line and the usage texts' first lines.
+MESSAGE = re.compile(r"^(ERROR : |ERRORCODE : |Failed to load library |Four input |Five input )")
+
+
+def readme_block(path, tag):
+    """The code of the fenced block that follows the line <!-- test: TAG -->."""
+    lines = open(path).read().splitlines()
+    marker = "<!-- test: %s -->" % tag
+    if marker not in lines:
+        raise SystemExit("%s has no %s" % (path, marker))
+    at = lines.index(marker) + 1
+    if not lines[at].startswith("```"):
+        raise SystemExit("%s: no fenced block right after %s" % (path, marker))
+    end = lines.index("```", at + 1)
+    return "\n".join(lines[at + 1:end]) + "\n"
+
+
+def help_example(path):
+    """The code of a help text's example: the comment lines after "Example:" up to a blank one."""
+    code, inside = [], False
+    for line in open(path).read().splitlines():
+        body = line[1:] if line.startswith("%") else None
+        if body is None:
+            break
+        if re.match(r"\s*Examples?:\s*$", body):
+            inside = True
+        elif inside and not body.strip():
+            break
+        elif inside:
+            code.append(body[4:] if body.startswith("    ") else body.strip())
+    if not code:
+        raise SystemExit("%s has no example" % path)
+    return "\n".join(code) + "\n"
+
+
+def readme_messages(path):
+    """The messages in the first column of the README's table of errors, and the usage text's
+    first line; "(likewise `a`, `b`)" stands for the same message with each name."""
+    found = []
+    for line in open(path).read().splitlines():
+        if line.startswith("|"):
+            cell = line.split("|")[1]
+            texts = re.findall(r"`([^`]*)`", cell)
+            likewise = re.search(r"likewise ([^)]*)\)", cell)
+            names = re.findall(r"`([^`]*)`", likewise.group(1)) if likewise else []
+            messages = [t for t in texts if MESSAGE.match(t)]
+            for text in messages[:1] if names else messages:
+                found.append(text)
+                first = re.match(r"ERROR : (\S+)", text).group(1) if names else None
+                found += [text.replace(first, n, 1) for n in names]
+        elif MESSAGE.match(line):
+            found.append(line)
+        found += re.findall(r"`(ERRORCODE : [^`]*)`", line)
+        found += re.findall(r'"(Five input [^"]*)"', line)
+    return found
+
+
+def help_messages(path):
+    """The messages a help text lists: its comment lines that start with one, four spaces in."""
+    found = []
+    for line in open(path).read().splitlines():
+        text = re.sub(r"^%\s{4,6}", "", line)
+        if text != line and MESSAGE.match(text):
+            found.append(text.rstrip())
+        found += re.findall(r'"(ERRORCODE : [^"]*)"', line)
+    return found
+
+
+def matches(documented, expected):
+    """A documented message stands for an expected text: NAME and N are placeholders, and
+    "0x..h  N" stands for any code and length."""
+    pattern = re.escape(documented.rstrip())
+    pattern = pattern.replace("NAME", r"\w+").replace(r"0x\.\.h\ \ N", r"0x[0-9a-f]+h\t\d+")
+    return any(re.fullmatch(pattern + r"\s*", text) or re.match(pattern + r"\s", text)
+               for text in expected)
+
+
+def check_messages(cases_path, readme, helps):
+    expected = set()
+    for case in load_table(cases_path):
+        for key in ("error", "printed"):
+            if case.get(key):
+                expected.add(case[key])
+                expected.update(line + "\n" for line in case[key].splitlines())
+    documented = [(readme, m) for m in readme_messages(readme)]
+    documented += [(h, m) for h in helps for m in help_messages(h)]
+    failed = 0
+    for path, message in documented:
+        if matches(message, expected):
+            print("ok   %s: %s" % (os.path.basename(path), message))
+        else:
+            failed += 1
+            print("FAIL %s documents %r, which no case of the table expects" % (path, message))
+    if len(documented) < 10:
+        failed += 1
+        print("FAIL found only %d documented messages: has the layout changed?" % len(documented))
+    print("%d passed, %d failed" % (len(documented) - failed, failed))
+    return 1 if failed else 0
+
+
+def main():
+    what = sys.argv[1] if len(sys.argv) > 1 else ""
+    if what == "block" and len(sys.argv) == 5:
+        open(sys.argv[4], "w").write(readme_block(sys.argv[2], sys.argv[3]))
+    elif what == "example" and len(sys.argv) == 4:
+        open(sys.argv[3], "w").write(help_example(sys.argv[2]))
+    elif what == "messages" and len(sys.argv) >= 5 and sys.argv[2] == "--cases":
+        return check_messages(sys.argv[3], sys.argv[4], sys.argv[5:])
+    else:
+        raise SystemExit(__doc__)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
