@@ -10,7 +10,9 @@
 %   M = SCOPESERIES(...) returns the records alone and does not read the clock.
 %
 %   SAMPLEFREQ, NSAMPLES, SENSITIVITY1 and SENSITIVITY2 are those of SCOPEGRAB (see HELP
-%   SCOPEGRAB), and so are their errors and the coupling, 0 on both channels.
+%   SCOPEGRAB), and so are their errors and the coupling: 0 on both channels (SCOPESTAMP:
+%   1), passed to the driver as it is; what it selects on the instrument is in the
+%   documentation of the QV5 driver.
 %   COUNT         the number of records, 1 or more; fractions are cut off. NSAMPLES times
 %                 COUNT may be at most 16777216 (2^24 samples per channel, 256 MiB).
 %
