@@ -39,6 +39,6 @@
 %!   assert (! isempty (see_also), commands{k});
 %!   others = upper (commands(setdiff (1:3, k)));
 %!   assert (all (cellfun (@(c) ! isempty (strfind (see_also{1}, c)), others)), see_also{1});
-%!   assert (! isempty (regexp (text, 'coupling \d')), commands{k});
+%!   assert (! isempty (regexp (text, 'coupling:? \d')), commands{k});
 %!   assert (! isempty (strfind (regexprep (text, '\s+', ' '), "documentation of the QV5 driver")), commands{k});
 %! end
