@@ -66,10 +66,10 @@ def records(case):
 def capture_trace(case):
     args = case["args"]
     request, samples = int(first(args[0])), int(first(args[1]))
-    coupling = 1 if case["command"] == "scopestamp" else 0
     return ["InitInstrument 0", "SetRecordLength %d" % samples,
             "SetSampleFrequency %d" % case.get("request", request), "SetPostSamples %d" % samples,
-            "SetCoupling 1 %d" % coupling, "SetCoupling 2 %d" % coupling,
+            "SetCoupling 1 " + COUPLING[case["command"]],
+            "SetCoupling 2 " + COUPLING[case["command"]],
             "SetMeasureMode %d" % case.get("mode", 3), "SetAutoRanging 1 0", "SetAutoRanging 2 0",
             "SetTriggerSource 5", "SetSensitivity 1 " + g17(first(args[2])),
             "SetSensitivity 2 " + g17(first(args[3]))] + \
@@ -80,7 +80,7 @@ def expected_trace(case):
     """What the driver must have seen: 'complete'; 'opened', opened and closed again;
     'refused', not opened; 'none', not reached; 'stop:CALL', the sequence up to the failing CALL
     (a prefix of the call as traced; CALL@N its Nth such call), then closed; 'before:NAME', up
-    to just before NAME."""
+    to just before NAME. A ':code' after CALL is left out."""
     kind = case.get("trace", "complete")
     fixed = {"none": [], "refused": ["InitInstrument 0"], "opened": ["InitInstrument 0", "ExitInstrument"]}
     if kind in fixed:
@@ -89,7 +89,7 @@ def expected_trace(case):
     if kind == "complete":
         return full
     how, _, call = kind.partition(":")
-    call, _, nth = call.partition("@")
+    call, _, nth = call.split(":")[0].partition("@")
     stop = [i for i, line in enumerate(full) if line.startswith(call)][int(nth or 1) - 1]
     return full[:stop + (1 if how == "stop" else 0)] + ["ExitInstrument"]
 
@@ -178,18 +178,75 @@ GOOD_ARGS = ["1e6", "500", "4", "4"]
 POSITIONS = ["samplefreq", "#samples", "sensitivity1", "sensitivity2"]
 
 
+def fill(value, fields):
+    """VALUE with each {KEY} in its texts replaced by FIELDS[KEY]."""
+    if isinstance(value, str):
+        for key, text in fields.items():
+            value = value.replace("{%s}" % key, text)
+        return value
+    if isinstance(value, list):
+        return [fill(v, fields) for v in value]
+    if isinstance(value, dict):
+        return {k: fill(v, fields) for k, v in value.items()}
+    return value
+
+
+def expand(row, lists):
+    """A row with "each", a list of items or the name of one of the table's step lists, stands
+    for one case per item: a text item fills {value} in the row's texts; a dict item fills
+    {KEY} with each of its text values, and those of its keys that are case fields replace the
+    row's."""
+    if "each" not in row:
+        return [row]
+    items = row["each"]
+    items = lists[items] if isinstance(items, str) else items
+    template = {k: v for k, v in row.items() if k != "each"}
+    cases = []
+    for item in items:
+        item = {"value": item} if isinstance(item, str) else item
+        case = fill(template, {k: v for k, v in item.items() if isinstance(v, str)})
+        case.update({k: v for k, v in item.items() if k in CASE_FIELDS})
+        cases.append(case)
+    return cases
+
+
+CASE_FIELDS = ("name", "command", "nlhs", "args", "env", "driver", "error", "printed", "trace",
+               "outputs", "mode", "request")
+COMMANDS = ("scopegrab", "scopestamp", "scopeseries")
+COUPLING = {"scopegrab": "0", "scopestamp": "1", "scopeseries": "0"}
+
+
 def load_table(path):
-    """The written-out cases, and one case for each refused input in each position."""
+    """The cases of the table, each row with "each" expanded, and one case for each refused
+    input in each position."""
     with open(path) as f:
         table = json.load(f)
-    cases = list(table["cases"])
+    cases = [case for row in table["cases"] for case in expand(row, table.get("step lists", {}))]
     for value in table["refused_inputs"]:
         for position, name in enumerate(POSITIONS):
             args = list(GOOD_ARGS)
             args[position] = value
-            cases.append({"name": "%s as %s is refused" % (value, name), "command": "both",
-                          "nlhs": 1, "args": args, "trace": "opened",
-                          "error": "ERROR : %s must be a real double\n" % name})
+            cases.append({"name": "%s as %s is refused" % (value, name),
+                          "command": ["scopegrab", "scopestamp"], "nlhs": 1, "args": args,
+                          "trace": "opened", "error": "ERROR : %s must be a real double\n" % name})
+    return cases
+
+
+def per_command(table):
+    """Each case once for each command it names ("command" is one or a list), named after the
+    command, with {coupling} filled in as that command passes it to SetCoupling."""
+    cases = []
+    for case in table:
+        commands = case["command"] if isinstance(case["command"], list) else [case["command"]]
+        for command in commands:
+            if command not in COMMANDS:
+                sys.exit("case %r: command %r is none of %s" % (case["name"], command, COMMANDS))
+            cases.append(fill(dict(case, command=command, name="%s: %s" % (command, case["name"])),
+                              {"coupling": COUPLING[command]}))
+    names = [case["name"] for case in cases]
+    repeated = sorted({name for name in names if names.count(name) > 1})
+    if repeated:
+        sys.exit("cases named more than once: %s" % repeated)
     return cases
 
 
@@ -224,10 +281,7 @@ def main():
     if args.host_without_checks:
         table = [c for c in table if "must be a real double" not in (c.get("error") or "")]
 
-    cases = []
-    for case in table:
-        for command in (["scopegrab", "scopestamp"] if case["command"] == "both" else [case["command"]]):
-            cases.append(dict(case, command=command, name="%s: %s" % (command, case["name"])))
+    cases = per_command(table)
     groups = {}
     for case in cases:
         groups.setdefault((case["command"], case.get("driver", "sim")), []).append(case)
