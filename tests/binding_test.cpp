@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,14 @@ const void *Slot(int i) {
   return slots[i];
 }
 
-// The names the partial build of the simulated driver leaves out.
-const std::set<std::string> kLeftOut = {"GetSerialNumber", "SetTriggerSource", "FillFuncGenMemory"};
+// The names the partial build of the simulated driver leaves out, as the build lists them.
+std::set<std::string> LeftOut() {
+  std::istringstream list(SIM_PARTIAL_LACKS);
+  std::set<std::string> names;
+  for (std::string name; list >> name;)
+    names.insert(name);
+  return names;
+}
 
 // The driver's 62 entry-point names in slot order, as written out beside the tests.
 std::vector<std::string> PinnedNames() {
@@ -52,12 +59,14 @@ TEST(BindInstrumentFunctions, TableStartsEmpty) {
 }
 
 TEST(BindInstrumentFunctions, MissingNamesLeaveExactlyTheirSlotsAbsent) {
+  const std::set<std::string> left_out = LeftOut();
+  ASSERT_FALSE(left_out.empty());
   HMODULE partial = LoadLibraryA(SIM_PARTIAL_DRIVER);
   ASSERT_NE(partial, nullptr);
   BindInstrumentFunctions(partial);
   for (int i = 0; i < kInstrumentFunctionCount; ++i) {
     const char *name = kInstrumentFunctionNames[i];
-    if (kLeftOut.count(name))
+    if (left_out.count(name))
       EXPECT_EQ(Slot(i), nullptr) << name;
     else
       EXPECT_EQ(Slot(i), reinterpret_cast<const void *>(GetProcAddress(partial, name))) << name;
