@@ -2,7 +2,8 @@
 # expects it: DESCRIPTION, COPYING, INDEX, the help texts and the examples in inst/ (on the
 # path after pkg load, so that the examples run by name), and in src/ the sources
 # with a Makefile that builds the modules and the simulated instrument with mkoctfile.
-#   cmake -DSOURCE_DIR=... -DOUTPUT_DIR=... -DVERSION=... -P octave_package.cmake
+# SOURCE_DIRS names the source folders, separated by commas.
+#   cmake -DSOURCE_DIR=... -DOUTPUT_DIR=... -DVERSION=... -DSOURCE_DIRS=... -P octave_package.cmake
 set(stage ${OUTPUT_DIR}/qv5)
 file(REMOVE_RECURSE ${stage})
 set(PROJECT_VERSION ${VERSION})
@@ -15,7 +16,8 @@ file(GLOB help ${SOURCE_DIR}/help/*.m ${SOURCE_DIR}/examples/*.m)
 file(COPY ${help} DESTINATION ${stage}/inst)
 file(COPY ${SOURCE_DIR}/packaging/octave/Makefile ${SOURCE_DIR}/packaging/octave/FILES
      DESTINATION ${stage}/src)
-foreach(dir commands driver platform/posix hostapi/octave simulator)
+string(REPLACE "," ";" SOURCE_DIRS "${SOURCE_DIRS}")
+foreach(dir ${SOURCE_DIRS})
   file(GLOB sources ${SOURCE_DIR}/${dir}/*.cpp ${SOURCE_DIR}/${dir}/*.h)
   file(COPY ${sources} DESTINATION ${stage}/src/${dir})
 endforeach()
