@@ -4,12 +4,7 @@
 %!function check_failed_allocation (command, nout)
 %!  setenv ("QV5_FAIL_ALLOC_BYTES", "12432");   # 777 rows by 2 columns of doubles
 %!  unwind_protect
-%!    try
-%!      [out{1:nout}] = feval (command, 1e6, 777, 4, 4);
-%!      caught = "";
-%!    catch err
-%!      caught = err.message;
-%!    end
+%!    caught = error_of (@() feval (command, 1e6, 777, 4, 4), nout);
 %!  unwind_protect_cleanup
 %!    unsetenv ("QV5_FAIL_ALLOC_BYTES");
 %!  end_unwind_protect

@@ -2,15 +2,10 @@
 % gives its clear error or a correct capture, never a crash or a hang, and the next call works.
 
 %!function check_call (command, args, expected)
-%!  try
-%!    m = feval (command, args{:});
-%!    caught = "";
-%!  catch err
-%!    caught = err.message;
-%!  end
+%!  [caught, out] = error_of (@() feval (command, args{:}), 1);
 %!  if (isempty (expected))
 %!    assert (caught, "");
-%!    assert (size (m), [500 2]);
+%!    assert (size (out{1}), [500 2]);
 %!  else
 %!    assert (caught, [command ": " expected]);
 %!  end

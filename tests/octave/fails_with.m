@@ -3,12 +3,7 @@ function fails_with (setting, value, call, expected)
   % it fails with the message EXPECTED. The setting is removed again whatever happens.
   setenv (setting, value);
   unwind_protect
-    try
-      call ();
-      caught = "";
-    catch err
-      caught = err.message;
-    end
+    caught = error_of (call);
   unwind_protect_cleanup
     unsetenv (setting);
   end_unwind_protect

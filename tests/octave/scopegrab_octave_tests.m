@@ -35,14 +35,11 @@
 %! assert (size (scopegrab (1e6, 5, 4, 4)), [5 2]);
 
 ## Asked for two outputs it makes only the first, which Octave reports; the driver is released.
+%!function two_outputs ()
+%!  [m, t] = scopegrab (1e6, 500, 4, 4);
+%!endfunction
 %!test
-%! try
-%!   [m, t] = scopegrab (1e6, 500, 4, 4);
-%!   caught = "";
-%! catch err
-%!   caught = err.message;
-%! end
-%! assert (caught, "element number 2 undefined in return list");
+%! assert (error_of (@two_outputs), "element number 2 undefined in return list");
 %! assert (isempty (strfind (fileread ("/proc/self/maps"), "qv5_m.dll")));
 
 ## A driver that leaves the floating-point control changed leaves Octave's as it was.

@@ -54,12 +54,6 @@
 %! cases = {NaN, C; -Inf, C; -0, C; 0.99, C; Inf, N; 2^63, N; realmax, N; [], R; "2", R;
 %!          {2}, R; true, R; int8(2), R; single(2), R; 2i, R; sparse(2), R};
 %! for k = 1:rows (cases)
-%!   try
-%!     scopeseries (1e6, 10, 4, 4, cases{k, 1});
-%!     caught = "";
-%!   catch err
-%!     caught = err.message;
-%!   end
-%!   assert (caught, ["scopeseries: " cases{k, 2}]);
+%!   assert (error_of (@() scopeseries (1e6, 10, 4, 4, cases{k, 1})), ["scopeseries: " cases{k, 2}]);
 %!   assert (size (scopeseries (1e6, 10, 4, 4, 2)), [10 4]);
 %! end
