@@ -39,6 +39,24 @@
 %! assert (all (abs (m(:, 8192)) == 1));
 %! clear m;
 
+## The series limit at its edges: the product of the truncated #samples and count, at most
+## 2^24 = 16777216.
+%!test
+%! N = "scopeseries: ERROR : #samples * count must be at most 16777216";
+%! edges = {
+%!   65281,   257,   N    # 16777217, one above
+%!   65535.5, 256.5, ""   # 65535 x 256 = 16776960, though 65535.5 x 256.5 is above
+%!   4096.9,  4096.9, ""  # 4096 x 4096 = 16777216, the most
+%! };
+%! for k = 1:rows (edges)
+%!   [caught, out] = error_of (@() scopeseries (1e6, edges{k, 1}, 4, 4, edges{k, 2}), 1);
+%!   assert (caught, edges{k, 3});
+%!   if (isempty (caught))
+%!     assert (size (out{1}), [fix(edges{k, 1}), 2 * fix(edges{k, 2})]);
+%!   end
+%!   clear out;
+%! end
+
 ## A failure at the third record ends the call with no output, the driver released.
 %!test
 %! fails_with ("QV5_SIM_FAIL", "StartMeasurement@3", @() scopeseries (1e6, 100, 4, 4, 5), ...
