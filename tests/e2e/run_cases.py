@@ -4,6 +4,9 @@
 The same table runs against the native build and, under Wine, against the Windows build. Cases
 that share a command and a driver run in one host process, one after the other, so that each
 case also proves that the one before it left nothing held.
+
+The table: "cases", each row one case or, with "each", one case per item of a value list or
+of one of the "step lists" (see expand); "refused_inputs", values refused in every position.
 """
 import argparse
 import json
