@@ -221,7 +221,7 @@ COUPLING = {"scopegrab": "0", "scopestamp": "1", "scopeseries": "0"}
 
 def load_table(path):
     """The cases of the table, each row with "each" expanded, and one case for each refused
-    input in each position."""
+    input in each position; each once for each command it names."""
     with open(path) as f:
         table = json.load(f)
     cases = [case for row in table["cases"] for case in expand(row, table.get("step lists", {}))]
@@ -232,7 +232,7 @@ def load_table(path):
             cases.append({"name": "%s as %s is refused" % (value, name),
                           "command": ["scopegrab", "scopestamp"], "nlhs": 1, "args": args,
                           "trace": "opened", "error": "ERROR : %s must be a real double\n" % name})
-    return cases
+    return per_command(cases)
 
 
 def per_command(table):
@@ -280,11 +280,10 @@ def main():
     drivers = dict(d.split("=", 1) for d in args.driver)
     drivers["none"] = os.path.join(args.work, "no-driver")
     os.makedirs(drivers["none"], exist_ok=True)
-    table = load_table(args.cases)
+    cases = load_table(args.cases)
     if args.host_without_checks:
-        table = [c for c in table if "must be a real double" not in (c.get("error") or "")]
+        cases = [c for c in cases if "must be a real double" not in (c.get("error") or "")]
 
-    cases = per_command(table)
     groups = {}
     for case in cases:
         groups.setdefault((case["command"], case.get("driver", "sim")), []).append(case)
