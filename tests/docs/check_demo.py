@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Runs the demo as the README tells a user to and checks that it prints what the README
-shows, line for line: numbers may differ, and "..." stands for the folder of the checkout.
+"""Runs the demo as the README's set-up commands tell a user to, in the checkout's folder, and
+checks that it prints what the README shows, line for line: numbers may differ, and "..."
+stands for the folder of the checkout. The other set-up command, the test command, is what
+runs this test; here it is only looked up.
 
-usage: check_demo.py DEMO_SCRIPT README
+usage: check_demo.py CHECKOUT README
 """
 import os
 import re
@@ -21,9 +23,15 @@ def pattern(shown):
 
 
 def main():
-    demo, readme = sys.argv[1], sys.argv[2]
+    checkout, readme = sys.argv[1], sys.argv[2]
+    commands = [line.partition("#")[0].split() for line in
+                readme_block(readme, "setup-commands").splitlines()]
+    if commands != [["bash", "scripts/demo.sh"], ["bash", "scripts/test.sh"]] or \
+            not os.path.isfile(os.path.join(checkout, "scripts", "test.sh")):
+        print("FAIL the set-up commands are %s" % commands)
+        return 1
     shown = readme_block(readme, "demo-output").splitlines()
-    run = subprocess.run(["bash", demo], capture_output=True, text=True, timeout=600)
+    run = subprocess.run(commands[0], cwd=checkout, capture_output=True, text=True, timeout=600)
     printed = run.stdout.splitlines()
     problems = [] if run.returncode == 0 else ["the demo ended with %d: %s" % (
         run.returncode, run.stderr[-2000:])]
