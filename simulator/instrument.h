@@ -17,6 +17,7 @@ enum : DriverResult {
 };
 
 const std::uint32_t kMaxRecordLength = 65535;
+const std::uint32_t kBaseClock = 100000000; // rates are this clock divided by a whole number
 
 struct Instrument {
   bool Open;
@@ -24,10 +25,11 @@ struct Instrument {
   // The signals run on while the instrument is open: a record starts where the one before it
   // ended, counted in samples since InitInstrument.
   std::uint64_t Position;
-  std::uint32_t RecordLength, PostSamples, MeasureMode, TriggerSource;
+  std::uint32_t RecordLength;
   std::uint32_t Divider; // the sample rate is the base clock divided by this
-  std::uint32_t Coupling[2], AutoRanging[2];
-  double Range[2]; // full scale, volts
+  double Range[2];       // full scale, volts
+  // Settings it keeps, as the driver's callers set them; the signals do not depend on them.
+  std::uint32_t PostSamples, MeasureMode, TriggerSource, Coupling[2], AutoRanging[2];
 };
 
 extern Instrument qv5;
@@ -36,11 +38,9 @@ extern Instrument qv5;
 // start.
 void Reset();
 
-// Rates are this clock divided by a whole number.
-const std::uint32_t kBaseClock = 100000000;
-
 // The divider of the highest rate at or below the request; 0 for a request of 0.
 std::uint32_t RateDivider(std::uint32_t request);
+// Samples from now on at the base clock divided by DIVIDER.
 void SetDivider(std::uint32_t divider);
 
 // Selects the smallest range of the channel (1 or 2) that holds the request, in volts full
