@@ -92,7 +92,7 @@ void ReadRequest(const CaptureCommand &command, const mxArray *prhs[], Request &
   double samples = ReadInput(request, host, prhs[1], "#samples");
   request.CH1_Sens = ReadInput(request, host, prhs[2], "sensitivity1");
   request.CH2_Sens = ReadInput(request, host, prhs[3], "sensitivity2");
-  double count = command.Inputs == 5 ? ReadInput(request, host, prhs[4], "count") : 1;
+  double count = command.TakesCount ? ReadInput(request, host, prhs[4], "count") : 1;
   if (request.Error) return;
   // Requests outside the working values' range are refused, never wrapped; the comparisons
   // are on the doubles, so NaN fails them and no conversion can overflow.
@@ -110,10 +110,21 @@ void ReadRequest(const CaptureCommand &command, const mxArray *prhs[], Request &
   request.Records = static_cast<std::uint32_t>(count);
 }
 
+// Asked for more outputs than the command gives: said before anything is read, made or
+// loaded, rather than by the host after a whole capture.
+[[noreturn]] void FailOutputs(const CaptureCommand &command) {
+  char text[64];
+  std::snprintf(text, sizeof text, "ERROR : %s gives at most %d outputs\n", command.Name,
+                MostOutputs(command));
+  mexErrMsgTxt(text);
+  std::abort(); // not reached: the host's error operation does not return
+}
+
 } // namespace
 
 void RunCapture(const CaptureCommand &command, int nlhs, mxArray *plhs[], int nrhs,
                 const mxArray *prhs[]) {
+  if (nlhs > MostOutputs(command)) FailOutputs(command);
   // Everything the host may end the call in (reading the inputs, creating the results) comes
   // before the driver is loaded, so that such an end leaves nothing held; the input errors
   // are still reported where the user has always seen them, once the instrument is open.
@@ -122,7 +133,9 @@ void RunCapture(const CaptureCommand &command, int nlhs, mxArray *plhs[], int nr
   Request request = {};
   double *samples = nullptr;
   double *stamps = nullptr;
-  if (nrhs == command.Inputs) {
+  mxArray *settings = nullptr;
+  double *used = nullptr;
+  if (nrhs == CaptureInputs(command)) {
     ReadRequest(command, prhs, request);
     if (!request.Error) {
       plhs[0] = mxCreateDoubleMatrix(request.RecordLength, 2 * int(request.Records), mxREAL);
@@ -131,6 +144,11 @@ void RunCapture(const CaptureCommand &command, int nlhs, mxArray *plhs[], int nr
       if (command.Stamp && nlhs >= 2) {
         plhs[1] = mxCreateDoubleMatrix(1, int(request.Records), mxREAL);
         stamps = mxGetPr(plhs[1]);
+      }
+      // The settings go into their slot only once the call has succeeded.
+      if (nlhs > SettingsSlot(command)) {
+        settings = mxCreateDoubleMatrix(1, 3, mxREAL);
+        used = mxGetPr(settings);
       }
     }
   }
@@ -145,7 +163,7 @@ void RunCapture(const CaptureCommand &command, int nlhs, mxArray *plhs[], int nr
   Check(held, DRIVER(InitInstrument, kInstrumentAddress), "ERROR : Device QV5 not found!!\n");
   held.Open = true;
 
-  if (nrhs != command.Inputs) {
+  if (nrhs != CaptureInputs(command)) {
     mexPrintf("%s", command.Usage);
     Release(held);
     return;
@@ -176,8 +194,15 @@ void RunCapture(const CaptureCommand &command, int nlhs, mxArray *plhs[], int nr
   Check(held, DRIVER(SetAutoRanging, 1, kAutoRanging), "ERROR : SetAutoRanging(1,0)\n");
   Check(held, DRIVER(SetAutoRanging, 2, kAutoRanging), "ERROR : SetAutoRanging(2,0)\n");
   Check(held, DRIVER(SetTriggerSource, kTriggerSource), "ERROR : SetTriggerSource(5)\n");
+  // "CH!" in the first text is kept as the design has it.
   Check(held, DRIVER(SetSensitivity, 1, &CH1_Sens), "ERROR : SetSensitivity(1, &CH!_Sens)\n");
   Check(held, DRIVER(SetSensitivity, 2, &CH2_Sens), "ERROR : SetSensitivity(2, &CH2_Sens)\n");
+  // The rate the samples are taken at and the ranges chosen, as the driver left them.
+  if (used) {
+    used[0] = SampleFrequency;
+    used[1] = CH1_Sens;
+    used[2] = CH2_Sens;
+  }
 
   // The driver writes each record straight into the result, its two channels column after
   // column; the stamp is read once the record has been transferred.
@@ -193,5 +218,6 @@ void RunCapture(const CaptureCommand &command, int nlhs, mxArray *plhs[], int nr
       stamps[record] = TimeOfDayMs(now);
     }
   }
+  if (settings) plhs[SettingsSlot(command)] = settings;
   Release(held);
 }

@@ -6,16 +6,24 @@
 #include "host_api.h"
 
 struct CaptureCommand {
-  const char *Usage;          // printed when the call has not exactly Inputs inputs
-  int Inputs;                 // 4; 5 when the fifth is the number of records
+  const char *Name;           // as the user calls it, for the text on too many outputs
+  const char *Usage;          // printed when the call has not exactly CaptureInputs inputs
+  bool TakesCount;            // a fifth input: the number of records
   std::uint16_t Coupling;     // passed to SetCoupling for both channels
   const char *CouplingError1; // the failure texts of those two calls
   const char *CouplingError2;
   bool Stamp; // second output: for each record, the UTC time of day in ms at which it was read
 };
 
+inline int CaptureInputs(const CaptureCommand &command) { return command.TakesCount ? 5 : 4; }
+
+// The last output, after the samples and the stamps: the sample frequency and the two
+// sensitivities as the driver left them once the instrument was configured.
+inline int SettingsSlot(const CaptureCommand &command) { return command.Stamp ? 2 : 1; }
+inline int MostOutputs(const CaptureCommand &command) { return SettingsSlot(command) + 1; }
+
 // Loads the driver, opens the instrument, configures it from the inputs, takes each record
 // into its two columns of output slot 1, then closes the instrument and releases the driver,
-// also on failure.
+// also on failure. More outputs than the command gives end the call before anything else.
 void RunCapture(const CaptureCommand &command, int nlhs, mxArray *plhs[], int nrhs,
                 const mxArray *prhs[]);
