@@ -172,11 +172,15 @@ def check(case, call, trace, window):
                     any(t != int(t) or not before <= t <= end for t in unwrapped) or \
                     unwrapped != sorted(unwrapped):
                 problems.append("out%d %s is no row of stamps within %s" % (i + 1, got[:60], window))
+        elif want == "settings":
+            # The rate and the two ranges as the driver left them.
+            if words[0] != "1x3" or [float(w) for w in words[1:]] != case["settings"]:
+                problems.append("out%d is %s, expected 1x3 %s" % (i + 1, got, case["settings"]))
     return problems
 
 
 SETTINGS = ("QV5_SIM_ABSENT", "QV5_SIM_FAIL", "QV5_SIM_FREQUENCY", "QV5_SIM_FPU",
-            "MEXHOST_FAIL_CREATE")
+            "QV5_SIM_KEEP_SENSITIVITY", "MEXHOST_FAIL_CREATE")
 GOOD_ARGS = ["1e6", "500", "4", "4"]
 POSITIONS = ["samplefreq", "#samples", "sensitivity1", "sensitivity2"]
 
@@ -214,9 +218,12 @@ def expand(row, lists):
 
 
 CASE_FIELDS = ("name", "command", "nlhs", "args", "env", "driver", "error", "printed", "trace",
-               "outputs", "mode", "request")
+               "outputs", "mode", "request", "series_count", "settings")
 COMMANDS = ("scopegrab", "scopestamp", "scopeseries")
 COUPLING = {"scopegrab": "0", "scopestamp": "1", "scopeseries": "0"}
+# What each command gives with all its outputs.
+ALL_OUTPUTS = {"scopegrab": ["samples", "settings"], "scopestamp": ["samples", "stamp", "settings"],
+               "scopeseries": ["samples", "stamp", "settings"]}
 
 
 def load_table(path):
@@ -237,15 +244,26 @@ def load_table(path):
 
 def per_command(table):
     """Each case once for each command it names ("command" is one or a list), named after the
-    command, with {coupling} filled in as that command passes it to SetCoupling."""
+    command, with {command} and {coupling} filled in as that command passes it to SetCoupling.
+    For that command, "nlhs" "most" or "most+N" is the most outputs it gives (N more), filled
+    in as {most} and {nlhs}; "outputs" "all" are those outputs; "series_count" is the count
+    scopeseries is called with after the row's other inputs."""
     cases = []
     for case in table:
         commands = case["command"] if isinstance(case["command"], list) else [case["command"]]
         for command in commands:
             if command not in COMMANDS:
                 sys.exit("case %r: command %r is none of %s" % (case["name"], command, COMMANDS))
-            cases.append(fill(dict(case, command=command, name="%s: %s" % (command, case["name"])),
-                              {"coupling": COUPLING[command]}))
+            one = dict(case, command=command, name="%s: %s" % (command, case["name"]))
+            most = len(ALL_OUTPUTS[command])
+            if isinstance(one["nlhs"], str):
+                one["nlhs"] = most + int(one["nlhs"].partition("+")[2] or 0)
+            if one.get("outputs") == "all":
+                one["outputs"] = ALL_OUTPUTS[command]
+            if command == "scopeseries" and "series_count" in one:
+                one["args"] = one["args"] + [one["series_count"]]
+            cases.append(fill(one, {"command": command, "coupling": COUPLING[command],
+                                    "most": str(most), "nlhs": str(one["nlhs"])}))
     names = [case["name"] for case in cases]
     repeated = sorted({name for name in names if names.count(name) > 1})
     if repeated:

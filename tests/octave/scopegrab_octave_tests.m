@@ -34,13 +34,13 @@
 %!             "scopegrab: ERROR : Device QV5 not found!!");
 %! assert (size (scopegrab (1e6, 5, 4, 4)), [5 2]);
 
-## Asked for two outputs it makes only the first, which Octave reports; the driver is released.
-%!function two_outputs ()
-%!  [m, t] = scopegrab (1e6, 500, 4, 4);
-%!endfunction
+## The second output is the rate and the ranges used; a third is refused.
 %!test
-%! assert (error_of (@two_outputs), "element number 2 undefined in return list");
-%! assert (isempty (strfind (fileread ("/proc/self/maps"), "qv5_m.dll")));
+%! [m, s] = scopegrab (3e7, 500, 4, 0.8);
+%! assert (size (m), [500 2]);
+%! assert (s, [25e6, 4, 0.8]);
+
+%!error <scopegrab: ERROR : scopegrab gives at most 2 outputs> [m, s, t] = scopegrab (1e6, 500, 4, 4)
 
 ## A driver that leaves the floating-point control changed leaves Octave's as it was.
 %!test
