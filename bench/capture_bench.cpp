@@ -1,6 +1,7 @@
 // What a scopegrab call costs through the minimal host against the design's floor (the same
-// driver work done directly), what 100 records cost from one scopeseries call against 100
-// scopestamp calls, and what a record costs the simulated driver against memset.
+// driver work done directly), what each command costs with all its outputs against one, what
+// 100 records cost from one scopeseries call against 100 scopestamp calls, and what a record
+// costs the simulated driver against memset.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -51,6 +52,38 @@ void CallEachIteration(benchmark::State &state, MexFunction function, int nlhs,
 void BM_Scopegrab(benchmark::State &state) {
   static MexFunction scopegrab = Module(SCOPEGRAB_MODULE);
   CallEachIteration(state, scopegrab, 1, {1e6, double(state.range(0)), 4, 4});
+}
+
+// Each command with one output and with all of them (the stamps, the rate and ranges), the
+// two calls alternating in one loop so that a drift of the machine falls on both alike.
+const char *const kCommands[] = {"scopegrab", "scopestamp", "scopeseries"};
+const int kMostOutputs[] = {2, 3, 3};
+void BM_AllOutputs(benchmark::State &state) {
+  static MexFunction modules[] = {Module(SCOPEGRAB_MODULE), Module(SCOPESTAMP_MODULE),
+                                  Module(SCOPESERIES_MODULE)};
+  int command = int(state.range(0));
+  std::vector<mxArray *> made;
+  for (double value : {1e6, 500.0, 4.0, 4.0, 1.0})
+    made.push_back(HostScalar(value));
+  std::vector<const mxArray *> args(made.begin(), made.begin() + (command == 2 ? 5 : 4));
+  double seconds[2] = {0, 0}; // one output, all outputs
+  int first = 0;              // which of the two goes first, in turns
+  for (auto _ : state) {
+    first ^= 1;
+    for (int turn = 0; turn < 2; ++turn) {
+      int all = first ^ turn;
+      Clock::time_point t0 = Clock::now();
+      HostCallResult result = HostCall(modules[command], all ? kMostOutputs[command] : 1, args);
+      seconds[all] += std::chrono::duration<double>(Clock::now() - t0).count();
+      if (result.Failed) state.SkipWithError(result.Error.c_str());
+      HostReleaseOutputs(result);
+    }
+  }
+  for (mxArray *array : made)
+    HostDestroyArray(array);
+  double calls = double(state.iterations());
+  state.counters["one_us"] = seconds[0] / calls * 1e6;
+  state.counters["all_us"] = seconds[1] / calls * 1e6;
 }
 
 // The floor: the same driver work without the command or the host. Like any capture it needs
@@ -142,6 +175,7 @@ void BM_Memset(benchmark::State &state) {
 }
 
 BENCHMARK(BM_Scopegrab)->Arg(1)->Arg(500)->Arg(65535)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AllOutputs)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 // Opening sleeps, so these are timed by the clock on the wall.
 BENCHMARK(BM_SeriesRecords)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeriesRecords)->Arg(50)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -182,6 +216,13 @@ int main(int argc, char **argv) {
     double total = collector.Microseconds["BM_Scopegrab" + arg];
     double floor = collector.Microseconds["BM_Floor" + arg];
     std::printf("%8d %10.2f %10.2f %6.2f\n", n, total, floor, total / floor);
+  }
+  std::printf("\n500 x 2 through the minimal host, microseconds per call\n");
+  std::printf("%12s %10s %12s %6s\n", "command", "1 output", "all outputs", "ratio");
+  for (int command = 0; command < 3; ++command) {
+    auto &counters = collector.Counters["BM_AllOutputs/" + std::to_string(command)];
+    double one = counters["one_us"], all = counters["all_us"];
+    std::printf("%12s %10.2f %12.2f %6.3f\n", kCommands[command], one, all, all / one);
   }
   std::printf(
       "\n100 records of 500 x 2 with stamps through the minimal host, records per second\n");

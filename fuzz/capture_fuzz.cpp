@@ -82,10 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   static const MexFunction commands[3] = {Load(SCOPEGRAB_MODULE), Load(SCOPESTAMP_MODULE),
                                           Load(SCOPESERIES_MODULE)};
   static const int kInputs[3] = {4, 4, 5};
+  static const char *const kNames[3] = {"scopegrab", "scopestamp", "scopeseries"};
   FuzzedDataProvider in(data, size);
   int command = in.ConsumeIntegralInRange(0, 2);
   bool stamp = command != 0;
-  int nlhs = in.ConsumeIntegralInRange(0, 3);
+  int nlhs = in.ConsumeIntegralInRange(0, 4);
+  int most = stamp ? 3 : 2;
   int nrhs =
       in.ConsumeProbability<float>() < 0.9f ? kInputs[command] : in.ConsumeIntegralInRange(0, 6);
   Faults(in);
@@ -104,6 +106,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
   REQUIRE(GetModuleHandleA("qv5_m.dll") == nullptr);
   REQUIRE(!result.SlotsOverrun && !result.FloatingPointChanged);
+  if (nlhs > most) {
+    REQUIRE(result.Failed && result.Error == "ERROR : " + std::string(kNames[command]) +
+                                                 " gives at most " + std::to_string(most) +
+                                                 " outputs\n");
+    REQUIRE(result.Printed.empty());
+  }
   if (result.Failed) {
     const std::string &text = result.Error;
     REQUIRE(!text.empty() && text.back() == '\n');
@@ -131,6 +139,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         double ms = mxGetPr(t)[k];
         REQUIRE(ms >= 0 && ms < 86400000 && ms == std::floor(ms));
       }
+    }
+    // The rate as the driver left it, any 32-bit value, and ranges it accepted.
+    if (nlhs == most) {
+      const mxArray *s = result.Outputs[most - 1];
+      REQUIRE(s && HostRows(s) == 1 && HostColumns(s) == 3);
+      const double *used = mxGetPr(s);
+      REQUIRE(used[0] >= 0 && used[0] <= 4294967295.0 && used[0] == std::floor(used[0]));
+      REQUIRE(used[1] > 0 && used[1] <= 80 && used[2] > 0 && used[2] <= 80);
     }
   }
   HostReleaseOutputs(result);
