@@ -40,3 +40,42 @@ for open_ms = [0 50]
   printf ("%8d %12.0f %16.0f %6.1f\n", open_ms, series, stamps, series / stamps);
 end
 unsetenv ("QV5_SIM_OPEN_MS");
+
+% Each command with one output against all its outputs, 500 x 2, the two alternating call by
+% call so that a drift of the machine falls on both alike; null_capture with as many outputs
+% of the same shapes is what Octave itself spends on them.
+calls = 2000;
+printf ("\nGNU Octave, 500 x 2, microseconds per call (%d calls each)\n", calls);
+printf ("%12s %10s %12s %6s %7s %11s\n", "command", "1 output", "all outputs", "ratio", "added", ...
+        "null added");
+commands = {"scopegrab", {}, 2; "scopestamp", {}, 3; "scopeseries", {1}, 3};
+for k = 1:rows (commands)
+  [command, count, most] = commands{k, :};
+  inputs = [{1e6, 500, 4, 4}, count];
+  seconds = zeros (2, 2);   # the command, null_capture; one output, all outputs
+  for c = 1:calls
+    for all = mod (c + [0 1], 2)
+      for null = [0 1]
+        if (null)
+          f = @null_capture;
+          args = inputs(1:4);
+        else
+          f = str2func (command);
+          args = inputs;
+        end
+        tic ();   # named outputs, as a user writes them: a cell of outputs costs Octave more
+        if (all && most == 2)
+          [m, s] = f (args{:});
+        elseif (all)
+          [m, t, s] = f (args{:});
+        else
+          m = f (args{:});
+        end
+        seconds(null + 1, all + 1) += toc ();
+      end
+    end
+  end
+  us = seconds / calls * 1e6;
+  printf ("%12s %10.2f %12.2f %6.3f %7.2f %11.2f\n", command, us(1, 1), us(1, 2),
+          us(1, 2) / us(1, 1), us(1, 2) - us(1, 1), us(2, 2) - us(2, 1));
+end
