@@ -63,13 +63,16 @@
 %! end
 
 ## What the driver made of the request, for each command: a rate it cannot make, a rate
-## written back above the limit, and one written back at the limit.
+## written back above the limit and one at it, ranges between two, and a driver that keeps
+## the requested range.
 %!test
 %! table = commands ();
 %! cases = {
 %!   "QV5_SIM_FREQUENCY", "", {3e7, 500, 4, 4}, [25e6, 4, 4]
 %!   "QV5_SIM_FREQUENCY", "100000001", {1e8, 100, 4, 4}, [100000001, 4, 4]
 %!   "QV5_SIM_FREQUENCY", "100000000", {1e6, 100, 4, 4}, [1e8, 4, 4]
+%!   "QV5_SIM_KEEP_SENSITIVITY", "", {1e6, 500, 3, 0.3}, [1e6, 4, 0.4]
+%!   "QV5_SIM_KEEP_SENSITIVITY", "1", {1e6, 500, 3, 0.3}, [1e6, 3, 0.3]
 %! };
 %! for k = 1:rows (table)
 %!   [command, count, most] = table{k, :};
