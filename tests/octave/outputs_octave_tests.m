@@ -82,3 +82,30 @@
 %!     assert (isequal (out{most}, expected), "%s, case %d: %s", command, c, mat2str (out{most}));
 %!   end
 %! end
+
+## The rate a signal of Y, sampled at times T, repeats at: from its first and last rising
+## crossing of zero, each placed between its two samples.
+%!function f = frequency (y, t)
+%!  i = find (y(1:end-1) <= 0 & y(2:end) > 0);
+%!  at = t(i) - y(i) .* (t(i+1) - t(i)) ./ (y(i+1) - y(i));
+%!  f = (numel (at) - 1) / (at(end) - at(1));
+%!endfunction
+
+## A time axis from s(1) gives the signals' 10 kHz and 4 kHz at every rate from 100 kHz up,
+## the requests the instrument cannot make included: an axis from those is off, by 20% at 3e7.
+%!test
+%! rates = [   # request, the rate the instrument makes of it
+%!   1e8, 1e8; 5e7, 5e7; 3e7, 25e6; 1e7, 1e7; 7e6, 6666666; 1e6, 1e6; 333333, 332225
+%!   123456, 123304; 100001, 1e5; 1e5, 1e5];
+%! for k = 1:rows (rates)
+%!   [m, s] = scopegrab (rates(k, 1), 65535, 4, 4);
+%!   assert (s, [rates(k, 2), 4, 4]);
+%!   t = (0:rows (m) - 1)' / s(1);
+%!   assert ([frequency(m(:, 1), t), frequency(m(:, 2), t)], [10e3, 4e3], 1);
+%! end
+%! ## The second of two records, read on from the first.
+%! [m, stamps, s] = scopeseries (3e7, 5000, 4, 4, 2);
+%! t = (0:rows (m) - 1)' / s(1);
+%! assert (frequency (m(:, 3), t), 10e3, 1);
+%! [m, stamp, s] = scopestamp (3e7, 5000, 4, 4);
+%! assert (frequency (m(:, 1), (0:rows (m) - 1)' / s(1)), 10e3, 1);
