@@ -21,19 +21,16 @@ const char kSamplesError[] = "ERROR : #samples must be between 1 and 65535\n";
 const char kCountError[] = "ERROR : count must be at least 1\n";
 const char kSeriesError[] = "ERROR : #samples * count must be at most 16777216\n";
 
-// What a call holds, released before it returns or reports a failure, and the floating-point
-// environment it found, put back after everything the driver does.
+// What a call holds, released before it returns or reports a failure.
 struct Held {
   HMODULE Library;
   bool Open;
-  FloatingPointState FloatingPoint;
 };
 
 void Release(Held &held) {
   if (held.Open) InvokeDriver(InstrumentFunctions.ExitInstrument);
   held.Open = false;
-  FreeLibrary(held.Library);
-  RestoreFloatingPoint(&held.FloatingPoint);
+  ReleaseDriver(held.Library);
 }
 
 [[noreturn]] void Fail(Held &held, const char *text) {
@@ -52,16 +49,13 @@ void Check(Held &held, DriverResult result, const char *text) {
   Fail(held, text);
 }
 
-// Calls an entry point through its slot; a driver without it ends the call. Whatever the
-// driver did to the floating-point environment is undone before anything else runs.
+// Calls an entry point through its slot; a driver without it ends the call, releasing HELD.
 template <typename Fn, typename... Args>
 DriverResult Call(Held &held, Fn slot, const char *name, Args... args) {
   if (!slot) FailMissing(held, name);
-  DriverResult result = InvokeDriver(slot, args...);
-  RestoreFloatingPoint(&held.FloatingPoint);
-  return result;
+  return InvokeDriver(slot, args...);
 }
-#define DRIVER(Name, ...) Call(held, InstrumentFunctions.Name, #Name, ##__VA_ARGS__)
+#define DRIVER(held, Name, ...) Call(held, InstrumentFunctions.Name, #Name, ##__VA_ARGS__)
 
 // The working values of a call, read and checked before the driver is loaded; Error is the
 // first input error, reported once the instrument is open, or null.
@@ -95,14 +89,15 @@ void ReadRequest(const CaptureCommand &command, const mxArray *prhs[], Request &
   double count = command.TakesCount ? ReadInput(request, host, prhs[4], "count") : 1;
   if (request.Error) return;
   // Requests outside the working values' range are refused, never wrapped; the comparisons
-  // are on the doubles, so NaN fails them and no conversion can overflow.
-  if (!(samplefreq >= 0 && samplefreq < kFrequencyLimit + 1.0))
+  // are on the doubles, so NaN fails them and no conversion can overflow. They are the quiet
+  // ones, so that a NaN leaves no invalid flag raised in the host.
+  if (!(std::isgreaterequal(samplefreq, 0) && std::isless(samplefreq, kFrequencyLimit + 1.0)))
     request.Error = kFrequencyError;
-  else if (!(samples >= 1 && samples < 65536.0))
+  else if (!(std::isgreaterequal(samples, 1) && std::isless(samples, 65536.0)))
     request.Error = kSamplesError;
-  else if (!(count >= 1))
+  else if (!std::isgreaterequal(count, 1))
     request.Error = kCountError;
-  else if (!(std::trunc(samples) * std::trunc(count) < kMaxSeriesSamples + 1.0))
+  else if (!std::isless(std::trunc(samples) * std::trunc(count), kMaxSeriesSamples + 1.0))
     request.Error = kSeriesError;
   if (request.Error) return;
   request.SampleFrequency = static_cast<std::uint32_t>(samplefreq);
@@ -128,8 +123,7 @@ void RunCapture(const CaptureCommand &command, int nlhs, mxArray *plhs[], int nr
   // Everything the host may end the call in (reading the inputs, creating the results) comes
   // before the driver is loaded, so that such an end leaves nothing held; the input errors
   // are still reported where the user has always seen them, once the instrument is open.
-  Held held = {nullptr, false, {}};
-  SaveFloatingPoint(&held.FloatingPoint);
+  Held held = {nullptr, false};
   Request request = {};
   double *samples = nullptr;
   double *stamps = nullptr;
@@ -153,14 +147,13 @@ void RunCapture(const CaptureCommand &command, int nlhs, mxArray *plhs[], int nr
     }
   }
 
-  held.Library = LoadLibraryA(kDriverFile);
-  RestoreFloatingPoint(&held.FloatingPoint);
+  held.Library = LoadDriver(kDriverFile);
   if (!held.Library) mexErrMsgTxt("Failed to load library qv5_m.dll\n");
   BindInstrumentFunctions(held.Library);
   // A driver that could not close the instrument again is not opened at all.
   if (!InstrumentFunctions.ExitInstrument) FailMissing(held, "ExitInstrument");
 
-  Check(held, DRIVER(InitInstrument, kInstrumentAddress), "ERROR : Device QV5 not found!!\n");
+  Check(held, DRIVER(held, InitInstrument, kInstrumentAddress), "ERROR : Device QV5 not found!!\n");
   held.Open = true;
 
   if (nrhs != CaptureInputs(command)) {
@@ -175,28 +168,28 @@ void RunCapture(const CaptureCommand &command, int nlhs, mxArray *plhs[], int nr
   double CH1_Sens = request.CH1_Sens;
   double CH2_Sens = request.CH2_Sens;
 
-  DriverResult result = DRIVER(SetRecordLength, RecordLength);
+  DriverResult result = DRIVER(held, SetRecordLength, RecordLength);
   if (result != 0) {
     mexPrintf("ERRORCODE : 0x%xh\t%d\n", static_cast<unsigned>(result),
               static_cast<int>(RecordLength));
     Fail(held, "ERROR : SetRecordLength(RecordLength)\n");
   }
-  Check(held, DRIVER(SetSampleFrequency, &SampleFrequency),
+  Check(held, DRIVER(held, SetSampleFrequency, &SampleFrequency),
         "ERROR : SetSampleFrequency(&SampleFrequency)\n");
-  Check(held, DRIVER(SetPostSamples, RecordLength), "ERROR : SetPostSamples(RecordLength)\n");
-  Check(held, DRIVER(SetCoupling, 1, command.Coupling), command.CouplingError1);
-  Check(held, DRIVER(SetCoupling, 2, command.Coupling), command.CouplingError2);
+  Check(held, DRIVER(held, SetPostSamples, RecordLength), "ERROR : SetPostSamples(RecordLength)\n");
+  Check(held, DRIVER(held, SetCoupling, 1, command.Coupling), command.CouplingError1);
+  Check(held, DRIVER(held, SetCoupling, 2, command.Coupling), command.CouplingError2);
   // The driver may have coerced the frequency: the mode follows what it wrote back.
   if (SampleFrequency == kFrequencyLimit)
-    Check(held, DRIVER(SetMeasureMode, 1), "ERROR : SetMeasureMode(1)\n");
+    Check(held, DRIVER(held, SetMeasureMode, 1), "ERROR : SetMeasureMode(1)\n");
   else
-    Check(held, DRIVER(SetMeasureMode, 3), "ERROR : SetMeasureMode(3)\n");
-  Check(held, DRIVER(SetAutoRanging, 1, kAutoRanging), "ERROR : SetAutoRanging(1,0)\n");
-  Check(held, DRIVER(SetAutoRanging, 2, kAutoRanging), "ERROR : SetAutoRanging(2,0)\n");
-  Check(held, DRIVER(SetTriggerSource, kTriggerSource), "ERROR : SetTriggerSource(5)\n");
+    Check(held, DRIVER(held, SetMeasureMode, 3), "ERROR : SetMeasureMode(3)\n");
+  Check(held, DRIVER(held, SetAutoRanging, 1, kAutoRanging), "ERROR : SetAutoRanging(1,0)\n");
+  Check(held, DRIVER(held, SetAutoRanging, 2, kAutoRanging), "ERROR : SetAutoRanging(2,0)\n");
+  Check(held, DRIVER(held, SetTriggerSource, kTriggerSource), "ERROR : SetTriggerSource(5)\n");
   // "CH!" in the first text is kept as the design has it.
-  Check(held, DRIVER(SetSensitivity, 1, &CH1_Sens), "ERROR : SetSensitivity(1, &CH!_Sens)\n");
-  Check(held, DRIVER(SetSensitivity, 2, &CH2_Sens), "ERROR : SetSensitivity(2, &CH2_Sens)\n");
+  Check(held, DRIVER(held, SetSensitivity, 1, &CH1_Sens), "ERROR : SetSensitivity(1, &CH!_Sens)\n");
+  Check(held, DRIVER(held, SetSensitivity, 2, &CH2_Sens), "ERROR : SetSensitivity(2, &CH2_Sens)\n");
   // The rate the samples are taken at and the ranges chosen, as the driver left them.
   if (used) {
     used[0] = SampleFrequency;
@@ -207,10 +200,10 @@ void RunCapture(const CaptureCommand &command, int nlhs, mxArray *plhs[], int nr
   // The driver writes each record straight into the result, its two channels column after
   // column; the stamp is read once the record has been transferred.
   for (std::uint32_t record = 0; record < request.Records; ++record) {
-    Check(held, DRIVER(StartMeasurement), "ERROR : StartMeasurement()\n");
+    Check(held, DRIVER(held, StartMeasurement), "ERROR : StartMeasurement()\n");
     double *CH1_data = samples + std::size_t(2) * record * RecordLength;
     double *CH2_data = CH1_data + RecordLength;
-    Check(held, DRIVER(GetMeasurement, CH1_data, CH2_data),
+    Check(held, DRIVER(held, GetMeasurement, CH1_data, CH2_data),
           "ERROR : GetMeasurement(CH1_data, CH2_data)\n");
     if (stamps) {
       SYSTEMTIME now;

@@ -40,23 +40,33 @@ std::size_t ElementSize(HostClass type) {
   }
 }
 
-// The floating-point control the host's own arithmetic depends on: the x87 control word and
-// the SSE control bits, without the exception flags. Read and put back by hand, since not
-// every C library's fesetenv puts back the SSE part.
+// The floating-point state the host's own arithmetic depends on: the x87 control word and
+// the SSE control register, and the exception flags of both, so that a flag a driver raised
+// is seen if it reaches the host. Inexact is left out: a module's own conversions raise it.
+// Read and put back by hand, since not every C library's fesetenv puts back the SSE part.
+const std::uint16_t kX87Flags = 0x3d;
+const std::uint32_t kSseFlags = 0x1f;
 struct FloatingPointControl {
-  std::uint16_t X87;
+  std::uint16_t X87, X87Flags;
   std::uint32_t Sse;
 };
 FloatingPointControl ReadFloatingPointControl() {
   FloatingPointControl control;
   asm volatile("fnstcw %0" : "=m"(control.X87));
+  asm volatile("fnstsw %0" : "=m"(control.X87Flags));
   asm volatile("stmxcsr %0" : "=m"(control.Sse));
-  control.Sse &= ~0x3fu;
+  control.X87Flags &= kX87Flags;
+  control.Sse &= ~0x20u;
   return control;
 }
+bool SameFloatingPointControl(const FloatingPointControl &a, const FloatingPointControl &b) {
+  return a.X87 == b.X87 && a.X87Flags == b.X87Flags && a.Sse == b.Sse;
+}
+// Puts back the control and clears the flags (the host's own raise none it keeps).
 void WriteFloatingPointControl(const FloatingPointControl &control) {
+  std::uint32_t sse = control.Sse & ~kSseFlags;
   asm volatile("fnclex\n\tfldcw %0" : : "m"(control.X87));
-  asm volatile("ldmxcsr %0" : : "m"(control.Sse));
+  asm volatile("ldmxcsr %0" : : "m"(sse));
 }
 
 // A stand-in for the address a module must never write: one slot past those it is given.
@@ -127,7 +137,7 @@ HostCallResult HostCall(MexFunction function, int nlhs,
                           const_cast<const mxArray **>(inputs.data()));
   current = outer;
   FloatingPointControl after = ReadFloatingPointControl();
-  result.FloatingPointChanged = after.X87 != control.X87 || after.Sse != control.Sse;
+  result.FloatingPointChanged = !SameFloatingPointControl(after, control);
   WriteFloatingPointControl(control);
   result.SlotsOverrun = plhs[slots] != kGuard;
   // A failed call hands nothing back; arrays the module made and did not hand over go too.

@@ -31,6 +31,13 @@ bool ReadFlag(const char *name) {
   return ReadSetting(name, value, sizeof value) && value[0] == '1';
 }
 
+// QV5_SIM_FPU's level: 1 or 2 as its value starts, else 0.
+char ReadFpuLevel() {
+  char value[8];
+  if (!ReadSetting("QV5_SIM_FPU", value, sizeof value)) return 0;
+  return value[0] == '1' ? 1 : value[0] == '2' ? 2 : 0;
+}
+
 // A setting that cannot be read as meant is said on standard error, and opening then fails.
 bool Malformed(const char *setting, const char *what) {
   std::fprintf(stderr, "qv5_m.dll (simulated): %s: %s\n", setting, what);
@@ -69,22 +76,29 @@ bool ReadFaults(const char *list) {
 // QV5_SIM_FPU=1: like some drivers, this one leaves the floating-point control changed when
 // it loads and after every call: divide-by-zero and invalid unmasked, single precision,
 // rounding toward zero. Its own arithmetic runs before that, so its signals stay the same.
+// QV5_SIM_FPU=2: the same, and an invalid exception left pending: the x87 computes 0/0 while
+// invalid is still masked and unmasks it after, and the SSE invalid flag stays raised.
 void SpoilFloatingPoint() {
   if (!settings.SpoilFloatingPoint) return;
+  bool pending = settings.SpoilFloatingPoint == 2;
   std::uint16_t x87;
   asm volatile("fnclex\n\tfnstcw %0" : "=m"(x87));
+  if (pending) asm volatile("fldz\n\tfldz\n\tfdivrp\n\tfstp %%st(0)" : : : "st");
   x87 = static_cast<std::uint16_t>((x87 & ~0x0f05u) | 0x0c00u);
   asm volatile("fldcw %0" : : "m"(x87));
   std::uint32_t sse;
   asm volatile("stmxcsr %0" : "=m"(sse));
-  sse = (sse & ~0x2bfu) | 0x6000u;
+  sse = (sse & ~0x2bfu) | 0x6000u | (pending ? 0x1u : 0u);
   asm volatile("ldmxcsr %0" : : "m"(sse));
 }
 
 __attribute__((constructor)) void Loaded() {
-  settings.SpoilFloatingPoint = ReadFlag("QV5_SIM_FPU");
+  settings.SpoilFloatingPoint = ReadFpuLevel();
   SpoilFloatingPoint();
 }
+
+// And again as the library is released, as a driver's own clean-up may.
+__attribute__((destructor)) void Unloaded() { SpoilFloatingPoint(); }
 
 } // namespace
 
@@ -100,7 +114,7 @@ void ReadSettings() {
   if (settings.ForceFrequency)
     settings.ForcedFrequency = static_cast<std::uint32_t>(std::strtoul(value, nullptr, 10));
   settings.KeepSensitivity = ReadFlag("QV5_SIM_KEEP_SENSITIVITY");
-  settings.SpoilFloatingPoint = ReadFlag("QV5_SIM_FPU");
+  settings.SpoilFloatingPoint = ReadFpuLevel();
   settings.OpenMs =
       ReadSetting("QV5_SIM_OPEN_MS", value, sizeof value) ? std::strtoul(value, nullptr, 10) : 0;
   if (!ReadSetting("QV5_SIM_TRACE", tracePath, sizeof tracePath)) tracePath[0] = '\0';

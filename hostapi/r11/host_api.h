@@ -6,23 +6,29 @@
 
 #include <stddef.h>
 
+// The host's own build, which defines the four, sets HOST_IMPORT to nothing.
+#ifndef HOST_IMPORT
+#define HOST_IMPORT DLL_IMPORT
+#endif
+
 extern "C" {
 
 typedef struct mxArray_tag mxArray;
 typedef enum { mxREAL, mxCOMPLEX } mxComplexity;
 
-double *mxGetPr(const mxArray *array);
-mxArray *mxCreateDoubleMatrix(int rows, int columns, mxComplexity complexity);
-int mexPrintf(const char *format, ...);
-void mexErrMsgTxt(const char *text);
+HOST_IMPORT double *mxGetPr(const mxArray *array);
+HOST_IMPORT mxArray *mxCreateDoubleMatrix(int rows, int columns, mxComplexity complexity);
+HOST_IMPORT int mexPrintf(const char *format, ...);
+HOST_IMPORT void mexErrMsgTxt(const char *text);
 
 DLL_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
 }
 
 // The operations the input checks use are not imported, so that a host that exports only the
-// four above still loads the modules: they are looked up in the host by name at each call,
-// and a check whose operation the host lacks is skipped. The host's truth values are bool,
-// of which only the low byte of the return register is defined.
+// four above still loads the modules: they are looked up by name at each call, first in the
+// module that provides the arrays (the one holding the mxGetPr imported; a host's executable
+// may only forward to it), then in the executable. A check that neither has is skipped. The
+// host's truth values are bool, of which only the low byte of the return register is defined.
 struct HostInputChecks {
   bool (*IsDouble)(const mxArray *);
   bool (*IsComplex)(const mxArray *);
@@ -31,12 +37,19 @@ struct HostInputChecks {
   int (*NumberOfElements)(const mxArray *);
 };
 
-template <typename Fn> inline Fn HostOperation(HMODULE host, const char *name) {
-  return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(host, name)));
+struct HostModules {
+  HMODULE Arrays, Program;
+};
+
+template <typename Fn> inline Fn HostOperation(const HostModules &host, const char *name) {
+  FARPROC found = host.Arrays ? GetProcAddress(host.Arrays, name) : nullptr;
+  if (!found) found = GetProcAddress(host.Program, name);
+  return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(found));
 }
 
 inline HostInputChecks FindHostInputChecks() {
-  HMODULE host = GetModuleHandleA(nullptr);
+  HostModules host = {ModuleOfAddress(reinterpret_cast<const void *>(&mxGetPr)),
+                      GetModuleHandleA(nullptr)};
   HostInputChecks checks = {HostOperation<bool (*)(const mxArray *)>(host, "mxIsDouble"),
                             HostOperation<bool (*)(const mxArray *)>(host, "mxIsComplex"),
                             HostOperation<bool (*)(const mxArray *)>(host, "mxIsSparse"),

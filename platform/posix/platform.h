@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 #include <fenv.h>
+#include <link.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
@@ -12,6 +13,8 @@
 #define DRIVER_CALL
 // Marks a name that a shared library exports.
 #define DLL_EXPORT __attribute__((visibility("default")))
+// Marks a name imported from another module: nothing to say here.
+#define DLL_IMPORT
 
 typedef void *HMODULE;
 typedef void (*FARPROC)();
@@ -31,14 +34,16 @@ struct SYSTEMTIME {
 // A bare name is found through the ordinary library search path, LD_LIBRARY_PATH included.
 inline HMODULE LoadLibraryA(const char *name) { return dlopen(name, RTLD_NOW | RTLD_LOCAL); }
 
-// A driver entry point called as its type says: on these targets there is only one convention.
-template <typename Result, typename... Params, typename... Args>
-inline Result InvokeDriver(Result (*entry)(Params...), Args... args) {
-  return entry(args...);
-}
-
+// A name the library itself exports, as on Windows: dlsym alone would also find it in the
+// libraries the library depends on, and in the program's whole global scope.
 inline FARPROC GetProcAddress(HMODULE library, const char *name) {
-  return reinterpret_cast<FARPROC>(dlsym(library, name));
+  void *found = dlsym(library, name);
+  link_map *own = nullptr, *holder = nullptr;
+  Dl_info info;
+  if (!found || dlinfo(library, RTLD_DI_LINKMAP, &own) != 0 ||
+      !dladdr1(found, &info, reinterpret_cast<void **>(&holder), RTLD_DL_LINKMAP) || holder != own)
+    return nullptr;
+  return reinterpret_cast<FARPROC>(found);
 }
 
 inline int FreeLibrary(HMODULE library) { return dlclose(library) == 0; }
@@ -51,10 +56,25 @@ inline HMODULE GetModuleHandleA(const char *name) {
   return held;
 }
 
-// The floating-point environment, saved and put back around everything a driver may change.
+// The library or program that holds ADDRESS, or null; takes no reference of its own.
+inline HMODULE ModuleOfAddress(const void *address) {
+  Dl_info info;
+  link_map *holder = nullptr, *program = nullptr;
+  if (!dladdr1(address, &info, reinterpret_cast<void **>(&holder), RTLD_DL_LINKMAP)) return nullptr;
+  HMODULE self = GetModuleHandleA(nullptr);
+  if (dlinfo(self, RTLD_DI_LINKMAP, &program) == 0 && holder == program) return self;
+  return GetModuleHandleA(info.dli_fname);
+}
+
+// The floating-point environment, saved and put back around everything a driver does. The
+// flags a driver left raised are cleared first, so that one it also unmasked cannot trap in
+// the restore.
 typedef fenv_t FloatingPointState;
 inline void SaveFloatingPoint(FloatingPointState *state) { fegetenv(state); }
-inline void RestoreFloatingPoint(const FloatingPointState *state) { fesetenv(state); }
+inline void RestoreFloatingPoint(const FloatingPointState *state) {
+  feclearexcept(FE_ALL_EXCEPT);
+  fesetenv(state);
+}
 
 inline void GetSystemTime(SYSTEMTIME *now) {
   timespec ts;
@@ -90,3 +110,5 @@ inline unsigned GetEnvironmentVariableA(const char *name, char *buffer, unsigned
 inline int SetEnvironmentVariableA(const char *name, const char *value) {
   return (value ? setenv(name, value, 1) : unsetenv(name)) == 0;
 }
+
+#include "../driver_call.h"

@@ -9,10 +9,14 @@
 #define DRIVER_CALL __stdcall
 // Marks a name that a DLL exports.
 #define DLL_EXPORT __declspec(dllexport)
+// Marks a name imported from another module, so that its address is the one the loader bound.
+#define DLL_IMPORT __declspec(dllimport)
 
-// The floating-point environment, saved and put back around everything a driver may change.
+// The floating-point environment, saved and put back around everything a driver does.
 // mingw-w64's fesetenv puts back the x87 environment but keeps whatever SSE control it finds,
 // so the SSE control register is saved and put back by hand where the processor has one.
+// The flags a driver left raised are cleared first: fesetenv's fldenv traps on an x87
+// exception left pending and unmasked.
 struct FloatingPointState {
   fenv_t Environment;
   unsigned Sse;
@@ -26,6 +30,13 @@ inline void SaveFloatingPoint(FloatingPointState *state) {
   if (HasSse()) asm volatile("stmxcsr %0" : "=m"(state->Sse));
 }
 inline void RestoreFloatingPoint(const FloatingPointState *state) {
+  asm volatile("fnclex");
+  if (HasSse()) {
+    unsigned raised;
+    asm volatile("stmxcsr %0" : "=m"(raised));
+    raised &= ~0x3fu;
+    asm volatile("ldmxcsr %0" : : "m"(raised));
+  }
   fesetenv(&state->Environment);
   if (HasSse()) asm volatile("ldmxcsr %0" : : "m"(state->Sse));
 }
@@ -43,16 +54,24 @@ extern unsigned qv5_thunk_arg_bytes;
 
 template <typename T> struct DriverParam { typedef T Type; };
 
+#define QV5_DRIVER_THUNK
 template <typename Result, typename... Params>
-inline Result InvokeDriver(Result(__stdcall *entry)(Params...),
-                           typename DriverParam<Params>::Type... args) {
+inline Result CallDriverEntry(Result(__stdcall *entry)(Params...),
+                              typename DriverParam<Params>::Type... args) {
   qv5_thunk_target = reinterpret_cast<void *>(entry);
   qv5_thunk_arg_bytes = (0u + ... + ((sizeof(Params) + 3u) & ~3u));
   return reinterpret_cast<Result(__stdcall *)(Params...)>(&qv5_driver_thunk)(args...);
 }
-#else
-template <typename Result, typename... Params, typename... Args>
-inline Result InvokeDriver(Result(DRIVER_CALL *entry)(Params...), Args... args) {
-  return entry(args...);
-}
 #endif
+
+// The module that holds ADDRESS, or null; takes no reference of its own.
+inline HMODULE ModuleOfAddress(const void *address) {
+  HMODULE holder = nullptr;
+  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                              GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                          static_cast<LPCSTR>(address), &holder))
+    return nullptr;
+  return holder;
+}
+
+#include "../driver_call.h"
