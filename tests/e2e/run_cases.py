@@ -134,7 +134,7 @@ def check(case, call, trace, window):
     if call.get("slots") != "kept":
         problems.append("the module wrote past the output slots it was given")
     if call.get("fpu") != "kept":
-        problems.append("the call left the host's floating-point control changed")
+        problems.append("the call left the host's floating-point control or flags changed")
     want_trace = expected_trace(case)
     if trace != want_trace:
         problems.append("trace %r, expected %r" % (trace, want_trace))
