@@ -12,13 +12,18 @@
 
 namespace {
 
-// The table viewed as its 62 slots, in order.
-const void *Slot(int i) {
+// A table viewed as its 62 slots, in order; this module's own unless another is given.
+const void *Slot(int i, const InstrumentFunctionTable &table = InstrumentFunctions) {
   const void *slots[kInstrumentFunctionCount];
-  static_assert(sizeof slots == sizeof InstrumentFunctions, "every slot is one address");
-  std::memcpy(slots, &InstrumentFunctions, sizeof slots);
+  static_assert(sizeof slots == sizeof table, "every slot is one address");
+  std::memcpy(slots, &table, sizeof slots);
   return slots[i];
 }
+
+// The table as the module starts, taken before any test runs: zero-initialised storage is
+// in place before dynamic initialisation, so this copy sees what the first binding finds,
+// whichever test runs first.
+const InstrumentFunctionTable kAtStart = InstrumentFunctions;
 
 // The names the partial build of the simulated driver leaves out, as the build lists them.
 std::set<std::string> LeftOut() {
@@ -55,7 +60,7 @@ TEST(BindInstrumentFunctions, SlotsHoldTheWrittenOutNamesInOrder) {
 
 TEST(BindInstrumentFunctions, TableStartsEmpty) {
   for (int i = 0; i < kInstrumentFunctionCount; ++i)
-    EXPECT_EQ(Slot(i), nullptr) << i;
+    EXPECT_EQ(Slot(i, kAtStart), nullptr) << i;
 }
 
 TEST(BindInstrumentFunctions, MissingNamesLeaveExactlyTheirSlotsAbsent) {

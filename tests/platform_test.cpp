@@ -1,0 +1,112 @@
+// The POSIX stand-ins for the Windows operations behave as the Windows ones do at their edges.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform.h"
+
+namespace {
+
+// What the interposed nanosleep below was asked for, and how often it is to report an
+// interruption (with Remainder left) before it lets a sleep finish.
+std::vector<timespec> requested;
+int interruptions = 0;
+const timespec kRemainder = {0, 250};
+
+} // namespace
+
+// Takes the place of the C library's for the whole test program, Sleep's call included:
+// nothing really sleeps, and what was asked for can be checked exactly.
+extern "C" int nanosleep(const timespec *request, timespec *remaining) {
+  requested.push_back(*request);
+  if (interruptions > 0) {
+    --interruptions;
+    if (remaining) *remaining = kRemainder;
+    errno = EINTR;
+    return -1;
+  }
+  return 0;
+}
+
+namespace {
+
+struct SleepCase {
+  unsigned Milliseconds;
+  time_t Seconds;
+  long Nanoseconds;
+};
+const SleepCase kSleeps[] = {
+    {0, 0, 0},
+    {1, 0, 1000000},
+    {999, 0, 999000000},
+    {1000, 1, 0},
+    {1001, 1, 1000000},
+    {1998, 1, 998000000},
+    {123456, 123, 456000000},
+    {4294967295u, 4294967, 295000000},
+};
+
+TEST(Sleep, AsksForTheMillisecondsAsSecondsAndNanoseconds) {
+  for (const SleepCase &c : kSleeps) {
+    requested.clear();
+    Sleep(c.Milliseconds);
+    ASSERT_EQ(requested.size(), 1u) << c.Milliseconds;
+    EXPECT_EQ(requested[0].tv_sec, c.Seconds) << c.Milliseconds;
+    EXPECT_EQ(requested[0].tv_nsec, c.Nanoseconds) << c.Milliseconds;
+  }
+}
+
+TEST(Sleep, AnInterruptedSleepGoesOnForWhatWasLeft) {
+  requested.clear();
+  interruptions = 2;
+  Sleep(1500);
+  ASSERT_EQ(requested.size(), 3u);
+  EXPECT_EQ(requested[0].tv_sec, 1);
+  EXPECT_EQ(requested[0].tv_nsec, 500000000L);
+  for (int i = 1; i < 3; ++i) {
+    EXPECT_EQ(requested[i].tv_sec, kRemainder.tv_sec);
+    EXPECT_EQ(requested[i].tv_nsec, kRemainder.tv_nsec);
+  }
+}
+
+// A value against a buffer of SIZE: what is returned (the length without the terminator when
+// it fits; else the size it needs, terminator included, and the buffer is not written).
+struct EnvironmentCase {
+  const char *Value;
+  unsigned Size;
+  unsigned Returned;
+};
+const EnvironmentCase kValues[] = {
+    {"abc", 8, 3},      // room to spare
+    {"abc", 4, 3},      // the value and its terminator fill the buffer exactly
+    {"abcd", 4, 5},     // as long as the buffer: the terminator does not fit
+    {"abcdefgh", 4, 9}, // far too long
+    {"abc", 0, 4},      // no buffer at all
+    {"a", 1, 2},        {"a", 2, 1},
+};
+
+TEST(GetEnvironmentVariableA, NeverWritesPastTheBufferAndSaysWhatItNeeds) {
+  const char kName[] = "QV5_PLATFORM_TEST_VALUE";
+  const char kUnwritten = '#';
+  for (const EnvironmentCase &c : kValues) {
+    ASSERT_TRUE(SetEnvironmentVariableA(kName, c.Value));
+    std::vector<char> buffer(c.Size + 1, kUnwritten); // one byte past the given size
+    unsigned returned = GetEnvironmentVariableA(kName, buffer.data(), c.Size);
+    std::string what = std::string(c.Value) + " in " + std::to_string(c.Size);
+    EXPECT_EQ(returned, c.Returned) << what;
+    EXPECT_EQ(buffer[c.Size], kUnwritten) << what;
+    if (returned < c.Size)
+      EXPECT_STREQ(buffer.data(), c.Value) << what;
+    else
+      EXPECT_EQ(std::string(buffer.data(), c.Size), std::string(c.Size, kUnwritten)) << what;
+  }
+  ASSERT_TRUE(SetEnvironmentVariableA(kName, nullptr));
+  char buffer[4] = {kUnwritten, kUnwritten, kUnwritten, kUnwritten};
+  EXPECT_EQ(GetEnvironmentVariableA(kName, buffer, sizeof buffer), 0u);
+  EXPECT_EQ(buffer[0], kUnwritten);
+}
+
+} // namespace
