@@ -70,7 +70,8 @@ void Faults(FuzzedDataProvider &in) {
     if (in.ConsumeBool()) fail += ":" + std::to_string(in.ConsumeIntegralInRange(1, 65535));
   }
   SetEnvironmentVariableA("QV5_SIM_FAIL", fail.empty() ? nullptr : fail.c_str());
-  SetEnvironmentVariableA("QV5_SIM_FPU", in.ConsumeProbability<float>() < 0.1f ? "1" : nullptr);
+  float spoil = in.ConsumeProbability<float>();
+  SetEnvironmentVariableA("QV5_SIM_FPU", spoil < 0.05f ? "1" : spoil < 0.1f ? "2" : nullptr);
   std::string frequency = std::to_string(in.ConsumeIntegral<std::uint32_t>());
   SetEnvironmentVariableA("QV5_SIM_FREQUENCY",
                           in.ConsumeProbability<float>() < 0.1f ? frequency.c_str() : nullptr);

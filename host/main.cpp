@@ -138,7 +138,8 @@ bool Call(MexFunction function, int nlhs, const std::vector<std::string> &args) 
   }
   std::printf("driver: %s\n", GetModuleHandleA("qv5_m.dll") ? "loaded" : "released");
   std::printf("slots: %s\n", result.SlotsOverrun ? "overrun" : "kept");
-  std::printf("fpu: %s\n", result.FloatingPointChanged ? "changed" : "kept");
+  // A flag left raised counts too: on ordinary inputs only a driver's can be.
+  std::printf("fpu: %s\n", result.FloatingPointChanged || result.FlagsRaised ? "changed" : "kept");
   std::printf("end\n");
   std::fflush(stdout);
   HostReleaseOutputs(result);

@@ -40,15 +40,16 @@ std::size_t ElementSize(HostClass type) {
   }
 }
 
-// The floating-point state the host's own arithmetic depends on: the x87 control word and
-// the SSE control register, and the exception flags of both, so that a flag a driver raised
-// is seen if it reaches the host. Inexact is left out: a module's own conversions raise it.
-// Read and put back by hand, since not every C library's fesetenv puts back the SSE part.
+// The floating-point control the host's own arithmetic depends on (the x87 control word and
+// the SSE control bits) and the exception flags of both, apart: a flag a driver raised must
+// not reach the host, while a module's own arithmetic may raise some on odd inputs. Inexact
+// is left out, as any conversion raises it. Read and put back by hand, since not every C
+// library's fesetenv puts back the SSE part.
 const std::uint16_t kX87Flags = 0x3d;
-const std::uint32_t kSseFlags = 0x1f;
+const std::uint32_t kSseFlags = 0x3f, kSseFlagsKept = 0x1f;
 struct FloatingPointControl {
   std::uint16_t X87, X87Flags;
-  std::uint32_t Sse;
+  std::uint32_t Sse, SseFlags;
 };
 FloatingPointControl ReadFloatingPointControl() {
   FloatingPointControl control;
@@ -56,17 +57,14 @@ FloatingPointControl ReadFloatingPointControl() {
   asm volatile("fnstsw %0" : "=m"(control.X87Flags));
   asm volatile("stmxcsr %0" : "=m"(control.Sse));
   control.X87Flags &= kX87Flags;
-  control.Sse &= ~0x20u;
+  control.SseFlags = control.Sse & kSseFlagsKept;
+  control.Sse &= ~kSseFlags;
   return control;
 }
-bool SameFloatingPointControl(const FloatingPointControl &a, const FloatingPointControl &b) {
-  return a.X87 == b.X87 && a.X87Flags == b.X87Flags && a.Sse == b.Sse;
-}
-// Puts back the control and clears the flags (the host's own raise none it keeps).
+// Puts back the control and clears the flags.
 void WriteFloatingPointControl(const FloatingPointControl &control) {
-  std::uint32_t sse = control.Sse & ~kSseFlags;
   asm volatile("fnclex\n\tfldcw %0" : : "m"(control.X87));
-  asm volatile("ldmxcsr %0" : : "m"(sse));
+  asm volatile("ldmxcsr %0" : : "m"(control.Sse));
 }
 
 // A stand-in for the address a module must never write: one slot past those it is given.
@@ -119,7 +117,7 @@ void *HostData(const mxArray *array) { return array->Data; }
 
 HostCallResult HostCall(MexFunction function, int nlhs,
                         const std::vector<const mxArray *> &inputs) {
-  HostCallResult result{std::string(), false, std::string(), {}, false, false};
+  HostCallResult result{std::string(), false, std::string(), {}, false, false, false};
   CallInProgress call;
   call.Result = &result;
   call.Creations = 0;
@@ -137,7 +135,8 @@ HostCallResult HostCall(MexFunction function, int nlhs,
                           const_cast<const mxArray **>(inputs.data()));
   current = outer;
   FloatingPointControl after = ReadFloatingPointControl();
-  result.FloatingPointChanged = !SameFloatingPointControl(after, control);
+  result.FloatingPointChanged = after.X87 != control.X87 || after.Sse != control.Sse;
+  result.FlagsRaised = after.X87Flags != control.X87Flags || after.SseFlags != control.SseFlags;
   WriteFloatingPointControl(control);
   result.SlotsOverrun = plhs[slots] != kGuard;
   // A failed call hands nothing back; arrays the module made and did not hand over go too.

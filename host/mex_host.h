@@ -28,7 +28,8 @@ struct HostCallResult {
   std::string Error;
   std::vector<mxArray *> Outputs; // the max(nlhs, 1) slots, null where the module set none
   bool SlotsOverrun;              // the module wrote past the slots it was given
-  bool FloatingPointChanged;      // the call left another floating-point control, or a flag
+  bool FloatingPointChanged;      // the call left another floating-point control state
+  bool FlagsRaised; // it left another floating-point exception flag raised, inexact aside
 };
 
 // Calls a module's entry point as the host does; the caller destroys the outputs. With the
