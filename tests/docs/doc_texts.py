@@ -3,9 +3,10 @@
 
 usage: doc_texts.py block README TAG OUT   the fenced block after <!-- test: TAG --> to OUT
        doc_texts.py example HELP OUT       a help text's example (the block after "Example:")
-       doc_texts.py messages --cases CASES README HELP...
-                                            every message the README's table and the help texts
-                                            document must be what a case of the table expects
+       doc_texts.py messages --cases CASES README TEXT...
+                                            every message the README's table, the help texts
+                                            (TEXT ending in .m) and other texts (in double
+                                            quotes) document must be what a case expects
 """
 import os
 import re
@@ -67,7 +68,14 @@ def readme_messages(path):
         elif MESSAGE.match(line):
             found.append(line)
         found += re.findall(r"`(ERRORCODE : [^`]*)`", line)
-        found += re.findall(r'"(Five input [^"]*)"', line)
+    return found + quoted_messages(path)
+
+
+def quoted_messages(path):
+    """The messages a text quotes in double quotes, as INSTALL.txt does."""
+    found = []
+    for line in open(path).read().splitlines():
+        found += [m for m in re.findall(r'"([^"]+)"', line) if MESSAGE.match(m)]
     return found
 
 
@@ -78,8 +86,7 @@ def help_messages(path):
         text = re.sub(r"^%\s{4,6}", "", line)
         if text != line and MESSAGE.match(text):
             found.append(text.rstrip())
-        found += re.findall(r'"(ERRORCODE : [^"]*)"', line)
-    return found
+    return found + quoted_messages(path)
 
 
 def matches(documented, expected):
@@ -99,7 +106,8 @@ def check_messages(cases_path, readme, helps):
                 expected.add(case[key])
                 expected.update(line + "\n" for line in case[key].splitlines())
     documented = [(readme, m) for m in readme_messages(readme)]
-    documented += [(h, m) for h in helps for m in help_messages(h)]
+    documented += [(h, m) for h in helps if h.endswith(".m") for m in help_messages(h)]
+    documented += [(t, m) for t in helps if not t.endswith(".m") for m in quoted_messages(t)]
     failed = 0
     for path, message in documented:
         if matches(message, expected):
