@@ -1,4 +1,5 @@
-% Captures both channels once with scopegrab and plots them. MATLAB shows the figure; GNU
+% Captures both channels once with scopegrab and plots them against time, at the rate and in
+% the ranges the instrument used, which scopegrab returns. MATLAB shows the figure; GNU
 % Octave, which may run without a display, writes it to a PNG file instead: png_file if it
 % is set before this script runs, else a file of a new name in the temporary folder. The
 % last line printed says where the picture went.
@@ -6,8 +7,9 @@ samplefreq = 1e6;     % Hz
 samples = 500;        % per channel
 sensitivity = 4;      % V full scale, both channels
 
-m = scopegrab(samplefreq, samples, sensitivity, sensitivity);
-t = (0:size(m, 1) - 1)' / samplefreq;   % seconds
+[m, s] = scopegrab(samplefreq, samples, sensitivity, sensitivity);
+t = (0:size(m, 1) - 1)' / s(1);   % seconds, at the rate the instrument used
+full_scale = max(s(2:3));         % V, the larger of the ranges it chose
 
 in_octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
 if in_octave
@@ -23,12 +25,12 @@ else
   figure_handle = figure;
 end
 plot(t, m(:, 1), t, m(:, 2));
-ylim([-sensitivity, sensitivity]);   % the whole input range
+ylim([-full_scale, full_scale]);   % the whole input range
 xlabel('time (s)');
 ylabel('voltage (V)');
 legend('channel 1', 'channel 2');
-title(sprintf('QV5 capture: %d samples at %g Hz, %g V range', samples, samplefreq, ...
-              sensitivity));
+title(sprintf('QV5 capture: %d samples at %g Hz, %g V and %g V ranges', samples, s(1), ...
+              s(2), s(3)));
 grid on;
 if in_octave
   print(figure_handle, '-dpngcairo', '-S800,500', png_file);
@@ -39,4 +41,4 @@ else
 end
 
 fprintf('%d rows at %g Hz; channel 1 %.4f to %.4f V, channel 2 %.4f to %.4f V; picture: %s\n', ...
-        size(m, 1), samplefreq, min(m(:, 1)), max(m(:, 1)), min(m(:, 2)), max(m(:, 2)), picture);
+        size(m, 1), s(1), min(m(:, 1)), max(m(:, 1)), min(m(:, 2)), max(m(:, 2)), picture);

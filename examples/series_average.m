@@ -12,12 +12,12 @@ end
 samplefreq = 1e6;   % Hz
 samples = 502;      % per channel and record: not a whole number of periods of the signal
 
-[m, stamps] = scopeseries(samplefreq, samples, 4, 4, count);
+[m, stamps, s] = scopeseries(samplefreq, samples, 4, 4, count);
 records = reshape(m, samples, 2, count);   % samples x channel x record
 channel1 = reshape(records(:, 1, :), samples, count);
 average = mean(channel1, 2);
 spread = max(max(abs(channel1 - average * ones(1, count))));
-t = (0:samples - 1)' * 1e6 / samplefreq;   % microseconds
+t = (0:samples - 1)' * 1e6 / s(1);   % microseconds, at the rate the instrument used
 
 in_octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
 if in_octave
@@ -35,9 +35,11 @@ plot(t, channel1, 'color', [0.75 0.75 0.75]);
 hold on;
 plot(t, average, 'b', 'linewidth', 2);
 hold off;
+ylim([-s(2), s(2)]);   % the whole range of channel 1
 xlabel('time (us)');
 ylabel('channel 1 (V)');
-title(sprintf('QV5: %d records of %d samples and their average (blue)', count, samples));
+title(sprintf('QV5: %d records of %d samples at %g Hz and their average (blue)', count, ...
+              samples, s(1)));
 grid on;
 if in_octave
   print(figure_handle, '-dpngcairo', '-S800,500', png_file);

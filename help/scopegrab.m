@@ -2,6 +2,12 @@
 %   M = SCOPEGRAB(SAMPLEFREQ, NSAMPLES, SENSITIVITY1, SENSITIVITY2) opens the QV5, takes one
 %   measurement of NSAMPLES samples per channel and returns them as an NSAMPLES-by-2 matrix of
 %   doubles, in volts: channel 1 in column 1, channel 2 in column 2.
+%   [M, S] = SCOPEGRAB(...) also returns S, a 1-by-3 row of what the driver made of the
+%   request: S(1) the sample frequency in Hz the samples were taken at, which the instrument
+%   may have lowered (the simulated one takes 30000000 as 25000000), and S(2) and S(3) the
+%   input ranges of channel 1 and 2 in volts full scale as the driver left them (the
+%   simulated one takes 3 as 4). A driver that does not write the ranges back leaves the
+%   requested values in S(2) and S(3). Build a time axis from S(1), not from SAMPLEFREQ.
 %
 %   SAMPLEFREQ    sample frequency in Hz, at most 100000000; fractions are cut off. The
 %                 instrument refuses a rate it cannot make (the simulated one: below
@@ -28,6 +34,8 @@
 %   large for Octave's index type".
 %
 %   Errors, and what to do about them:
+%     ERROR : scopegrab gives at most 2 outputs
+%       Ask for M, or M and S. Said before the instrument is opened.
 %     Failed to load library qv5_m.dll
 %       Install the QV5 driver, or put the folder of qv5_m.dll on the library search path
 %       (PATH on Windows, LD_LIBRARY_PATH on Linux). 32-bit MATLAB needs a 32-bit driver.
@@ -64,9 +72,11 @@
 %       The instrument refused that step: check its connection and try again.
 %
 %   Example:
-%     m = scopegrab(1e6, 500, 4, 4);       % 500 samples at 1 MHz, 4 V ranges
-%     t = (0:size(m, 1) - 1)' / 1e6;       % time of each sample, in seconds
-%     plot(t, m); legend('channel 1', 'channel 2'); xlabel('s'); ylabel('V');
+%     [m, s] = scopegrab(3e7, 500, 3, 3);  % asks for 30 MHz and 3 V ranges
+%     t = (0:size(m, 1) - 1)' / s(1);      % time of each sample, in seconds, at the rate used
+%     plot(t, m); ylim([-s(2), s(2)]);     % the whole range of channel 1
+%     legend('channel 1', 'channel 2'); xlabel('s'); ylabel('V');
+%     fprintf('sampled at %g Hz, ranges %g V and %g V\n', s(1), s(2), s(3));
 %
 %   More examples: capture_demo, plot_capture, stamp_loop and series_average (in Octave by
 %   name after PKG LOAD QV5; in MATLAB in the examples folder of the archive).

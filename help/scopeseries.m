@@ -8,6 +8,8 @@
 %   element k is the UTC time of day in whole milliseconds, 0 to 86399999, at which record k
 %   had been read from the instrument; records read within the same millisecond share it.
 %   M = SCOPESERIES(...) returns the records alone and does not read the clock.
+%   [M, T, S] = SCOPESERIES(...) also returns S, the rate and the two ranges used for every
+%   record, as SCOPEGRAB does (see HELP SCOPEGRAB); build a time axis from S(1).
 %
 %   SAMPLEFREQ, NSAMPLES, SENSITIVITY1 and SENSITIVITY2 are those of SCOPEGRAB (see HELP
 %   SCOPEGRAB), and so are their errors and the coupling: 0 on both channels (SCOPESTAMP:
@@ -27,6 +29,8 @@
 %   memory or dimension too large for Octave's index type".
 %
 %   Errors besides those of SCOPEGRAB:
+%     ERROR : scopeseries gives at most 3 outputs
+%       Ask for M, M and T, or M, T and S. Said before the instrument is opened.
 %     ERROR : count must be a real double
 %       Pass a real, non-empty double.
 %     ERROR : count must be at least 1
@@ -37,10 +41,11 @@
 %   ends the call with no output; the instrument is closed and the driver released.
 %
 %   Example:
-%     [m, t] = scopeseries(1e6, 500, 4, 4, 10);   % ten records of 500 samples
-%     records = reshape(m, 500, 2, 10);           % samples x channel x record
-%     average = mean(records(:, 1, :), 3);        % channel 1, averaged over the records
-%     fprintf('10 records within %d ms\n', t(end) - t(1));
+%     [m, t, s] = scopeseries(1e6, 500, 4, 4, 10);  % ten records of 500 samples
+%     records = reshape(m, 500, 2, 10);             % samples x channel x record
+%     average = mean(records(:, 1, :), 3);          % channel 1, averaged over the records
+%     time = (0:499)' / s(1);                       % seconds from a record's first sample
+%     fprintf('10 records at %g Hz within %d ms\n', s(1), t(end) - t(1));
 %
 %   More examples: series_average (see HELP SCOPEGRAB for where the examples are).
 %

@@ -7,6 +7,10 @@
 %   T holds no date: it starts again from 0 at UTC midnight. Two stamps less than a
 %   millisecond apart can be equal.
 %   M = SCOPESTAMP(...) returns the matrix alone and does not read the clock.
+%   [M, T, S] = SCOPESTAMP(...) also returns S, the rate and the two ranges used, as
+%   SCOPEGRAB does (see HELP SCOPEGRAB); build a time axis from S(1). Asked for more than
+%   three outputs it says, before the instrument is opened,
+%     ERROR : scopestamp gives at most 3 outputs
 %
 %   The arguments, their ranges, how long a call takes and the errors are those of
 %   SCOPEGRAB (see HELP SCOPEGRAB), except that both channels get coupling 1 (SCOPEGRAB and
@@ -18,9 +22,10 @@
 %   and returns nothing.
 %
 %   Example:
-%     [m, t] = scopestamp(1e6, 500, 4, 4);
-%     fprintf('%d samples read at %02d:%02d:%06.3f UTC\n', size(m, 1), ...
+%     [m, t, s] = scopestamp(1e6, 500, 4, 4);
+%     fprintf('%d samples at %g Hz read at %02d:%02d:%06.3f UTC\n', size(m, 1), s(1), ...
 %            floor(t / 3600000), mod(floor(t / 60000), 60), mod(t / 1000, 60));
+%     seconds = (0:size(m, 1) - 1)' / s(1);   % time of each sample after the first
 %
 %   More examples: stamp_loop (see HELP SCOPEGRAB for where the examples are).
 %
