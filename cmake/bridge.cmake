@@ -1,0 +1,34 @@
+# qv5_bridge.exe, the 32-bit program that runs the commands' calls for a 64-bit host, from the
+# same capture sequence as the modules behind the bridge's host interface; and, as a part of
+# this build, the 64-bit build of the modules that call it and of the minimal host. All of it
+# goes into mex64/, the folder a 64-bit host uses.
+set(QV5_MEX64_DIR ${CMAKE_BINARY_DIR}/mex64)
+add_library(host_api_bridge INTERFACE)
+target_include_directories(host_api_bridge INTERFACE hostapi/bridge)
+target_link_libraries(host_api_bridge INTERFACE platform)
+set(bridge_entries)
+foreach(command ${QV5_COMMANDS})
+  # Each command's entry point under a name of its own, so that one program holds all three.
+  add_library(bridge_${command} OBJECT commands/${command}.cpp)
+  target_include_directories(bridge_${command} PRIVATE commands driver)
+  target_link_libraries(bridge_${command} PRIVATE host_api_bridge)
+  target_compile_definitions(bridge_${command} PRIVATE mexFunction=${command}_entry)
+  list(APPEND bridge_entries $<TARGET_OBJECTS:bridge_${command}>)
+endforeach()
+add_executable(qv5_bridge bridge/qv5_bridge.cpp bridge/protocol.cpp commands/capture.cpp
+               ${QV5_PLATFORM_SOURCES} $<TARGET_OBJECTS:instrument_driver> ${bridge_entries})
+target_include_directories(qv5_bridge PRIVATE bridge commands driver)
+target_link_libraries(qv5_bridge PRIVATE host_api_bridge)
+set_target_properties(qv5_bridge PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QV5_MEX64_DIR})
+install(TARGETS qv5_bridge RUNTIME DESTINATION win64)
+
+include(ExternalProject)
+ExternalProject_Add(win64
+  SOURCE_DIR ${CMAKE_SOURCE_DIR}
+  BINARY_DIR ${CMAKE_BINARY_DIR}/win64
+  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
+             -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DQV5_MEX64_DIR=${QV5_MEX64_DIR}
+             -DQV5_TESTS=OFF
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND "")
+set(QV5_HOST64 ${CMAKE_BINARY_DIR}/win64/matlab.exe)

@@ -1,0 +1,26 @@
+# The minimal host; on Windows it is matlab.exe, whose exports the modules import. A second
+# one exports only the four operations the modules import, as a host may.
+add_library(mex_host STATIC host/mex_host.cpp)
+target_compile_options(mex_host PRIVATE ${QV5_COVERAGE})
+target_include_directories(mex_host PUBLIC host hostapi/r11)
+target_link_libraries(mex_host PUBLIC platform)
+target_compile_definitions(mex_host PUBLIC HOST_IMPORT=)
+function(add_minimal_host target dir)
+  add_executable(${target} host/main.cpp ${ARGN})
+  target_link_libraries(${target} PRIVATE mex_host)
+  set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${dir})
+  if(WIN32)
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME matlab)
+  endif()
+endfunction()
+# The truth-valued operations, which the second host lacks.
+add_library(mex_host_truth OBJECT host/truth_values.cpp)
+target_include_directories(mex_host_truth PRIVATE host)
+target_link_libraries(mex_host_truth PRIVATE platform)
+if(QV5_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # They stand for a host's binary, which carries no type signatures for clang to check.
+  target_compile_options(mex_host_truth PRIVATE -fno-sanitize=function)
+endif()
+add_minimal_host(mexhost . $<TARGET_OBJECTS:mex_host_truth>)
+add_minimal_host(mexhost_four host-four)
