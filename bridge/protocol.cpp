@@ -98,19 +98,25 @@ const char *GetBytes(BridgeReader &in, std::uint32_t *length) {
   return bytes;
 }
 
-bool SendMessage(HANDLE pipe, BridgeWriter &out) {
-  if (out.Overflow) return false;
+void SealMessage(BridgeWriter &out) {
+  if (out.Overflow) return;
   std::uint32_t payload = out.Size - kHeaderSize;
   std::memcpy(out.Data + 8, &payload, sizeof payload);
-  const unsigned char *bytes = out.Data;
-  std::uint32_t left = out.Size;
-  while (left > 0) {
+}
+
+bool SendBytes(HANDLE pipe, const unsigned char *bytes, std::uint32_t length) {
+  while (length > 0) {
     DWORD put = 0;
-    if (!WriteFile(pipe, bytes, left, &put, nullptr) || put == 0) return false;
+    if (!WriteFile(pipe, bytes, length, &put, nullptr) || put == 0) return false;
     bytes += put;
-    left -= put;
+    length -= put;
   }
   return true;
+}
+
+bool SendMessage(HANDLE pipe, BridgeWriter &out) {
+  SealMessage(out);
+  return !out.Overflow && SendBytes(pipe, out.Data, out.Size);
 }
 
 BridgeRead ReceiveMessage(HANDLE pipe, unsigned char *buffer, BridgeKind *kind, BridgeReader &in) {

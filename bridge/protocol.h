@@ -70,7 +70,11 @@ const char *GetBytes(BridgeReader &in, std::uint32_t *length);
 
 enum BridgeRead { kReadDone, kReadEnded, kReadBroken };
 
-// Sends the message whole; false when the other side has gone.
+// Fills in the payload length: the message is then ready to send as its bytes stand.
+void SealMessage(BridgeWriter &out);
+// Writes all the bytes; false when the other side has gone.
+bool SendBytes(HANDLE pipe, const unsigned char *bytes, std::uint32_t length);
+// Seals and sends the message; false when it overflowed or the other side has gone.
 bool SendMessage(HANDLE pipe, BridgeWriter &out);
 // Reads one message into BUFFER (kBridgeMaxMessage bytes): kReadEnded when the other side
 // has gone, kReadBroken when what came is no message of ours. Waits as long as it takes.

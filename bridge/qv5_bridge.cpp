@@ -12,6 +12,10 @@
 #include "host_api.h"
 #include "protocol.h"
 
+// What a message looks like once it leaves: as written (bridge/send_as_is.cpp), or spoiled on
+// purpose in the test build that stands for a bridge whose answers arrive broken.
+void Spoil(BridgeWriter &message);
+
 // Each command's entry point, as the build renames it.
 void scopegrab_entry(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
 void scopestamp_entry(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
@@ -73,6 +77,13 @@ struct IdleWatch {
   DWORD Ms;
 };
 IdleWatch idle;
+
+bool Send(BridgeWriter &out) {
+  SealMessage(out);
+  if (out.Overflow) return false;
+  Spoil(out);
+  return SendBytes(to_module, out.Data, out.Size);
+}
 
 DWORD WINAPI WatchIdle(void *) {
   for (;;) {
@@ -159,7 +170,7 @@ void SendAnswer(int slots, mxArray *const plhs[]) {
       if (plhs[i] == &call.Arrays[k]) index = k;
     PutU32(out, std::uint32_t(index));
   }
-  SendMessage(to_module, out);
+  Send(out);
 }
 
 mxArray *slots_given[kBridgeMaxSlots];
@@ -198,6 +209,9 @@ bool Serve(BridgeReader &in) {
   if (in.Bad || nlhs < 0 || nrhs < 0) return false;
   TakeEnvironment(environment, environment_length);
   TakeFolder(folder, folder_length);
+  BridgeWriter taken;
+  StartMessage(taken, outgoing, sizeof outgoing, kBridgeTaken);
+  if (!Send(taken)) return false;
 
   call.ModuleGone = false;
   call.Failed = false;
@@ -265,8 +279,8 @@ mxArray *mxCreateDoubleMatrix(int rows, int columns, mxComplexity complexity) {
   PutBytes(out, name, std::uint32_t(std::strlen(name)));
   BridgeKind kind;
   BridgeReader made;
-  if (!SendMessage(to_module, out) ||
-      ReceiveMessage(from_module, incoming, &kind, made) != kReadDone || kind != kBridgeMade) {
+  if (!Send(out) || ReceiveMessage(from_module, incoming, &kind, made) != kReadDone ||
+      kind != kBridgeMade) {
     // The module's host ended its call, or the module went: nothing more is done.
     call.ModuleGone = true;
     std::longjmp(call.Abort, 1);
@@ -315,9 +329,7 @@ int main(int argc, char **argv) {
     BridgeReader in;
     if (ReceiveMessage(from_module, incoming, &kind, in) != kReadDone) return 0;
     SetBusy(true);
-    BridgeWriter taken;
-    StartMessage(taken, outgoing, sizeof outgoing, kBridgeTaken);
-    if (kind != kBridgeCall || !SendMessage(to_module, taken) || !Serve(in)) break;
+    if (kind != kBridgeCall || !Serve(in)) break;
     SetBusy(false);
   }
   DropArrays();

@@ -15,11 +15,17 @@ foreach(command ${QV5_COMMANDS})
   target_compile_definitions(bridge_${command} PRIVATE mexFunction=${command}_entry)
   list(APPEND bridge_entries $<TARGET_OBJECTS:bridge_${command}>)
 endforeach()
-add_executable(qv5_bridge bridge/qv5_bridge.cpp bridge/protocol.cpp commands/capture.cpp
-               ${QV5_PLATFORM_SOURCES} $<TARGET_OBJECTS:instrument_driver> ${bridge_entries})
-target_include_directories(qv5_bridge PRIVATE bridge commands driver)
-target_link_libraries(qv5_bridge PRIVATE host_api_bridge)
-set_target_properties(qv5_bridge PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QV5_MEX64_DIR})
+# A bridge into DIR whose messages leave as SEND makes them (bridge/send_as_is.cpp, or a test's).
+function(add_bridge target dir send)
+  set(source ${CMAKE_SOURCE_DIR})
+  add_executable(${target} ${source}/bridge/qv5_bridge.cpp ${source}/bridge/protocol.cpp ${send}
+                 ${source}/commands/capture.cpp ${QV5_PLATFORM_SOURCES}
+                 $<TARGET_OBJECTS:instrument_driver> ${bridge_entries})
+  target_include_directories(${target} PRIVATE ${source}/bridge ${source}/commands ${source}/driver)
+  target_link_libraries(${target} PRIVATE host_api_bridge)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME qv5_bridge RUNTIME_OUTPUT_DIRECTORY ${dir})
+endfunction()
+add_bridge(qv5_bridge ${QV5_MEX64_DIR} ${CMAKE_SOURCE_DIR}/bridge/send_as_is.cpp)
 install(TARGETS qv5_bridge RUNTIME DESTINATION win64)
 
 include(ExternalProject)

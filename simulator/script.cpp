@@ -118,6 +118,8 @@ void ReadSettings() {
   settings.OpenMs =
       ReadSetting("QV5_SIM_OPEN_MS", value, sizeof value) ? std::strtoul(value, nullptr, 10) : 0;
   if (!ReadSetting("QV5_SIM_TRACE", tracePath, sizeof tracePath)) tracePath[0] = '\0';
+  if (!ReadSetting("QV5_SIM_CRASH", settings.CrashIn, sizeof settings.CrashIn))
+    settings.CrashIn[0] = '\0';
 }
 
 // Settings passed by address are traced as the value they hold on entry; output addresses and
@@ -133,7 +135,11 @@ void Trace(const char *name, std::initializer_list<double> args) {
   std::fclose(file);
 }
 
+// Written through as a null pointer that the compiler cannot see is null.
+volatile std::uintptr_t nowhere = 0;
+
 DriverResult Scripted(const char *name) {
+  if (std::strcmp(settings.CrashIn, name) == 0) *reinterpret_cast<volatile int *>(nowhere) = 1;
   for (int i = 0; i < faultCount; ++i) {
     Fault &fault = faults[i];
     if (std::strcmp(fault.Name, name) != 0) continue;

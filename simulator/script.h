@@ -17,6 +17,7 @@ struct Settings {
   bool KeepSensitivity;    // QV5_SIM_KEEP_SENSITIVITY=1: SetSensitivity writes nothing back
   char SpoilFloatingPoint; // QV5_SIM_FPU=1 or 2 (an exception also left pending); else 0
   unsigned long OpenMs;    // QV5_SIM_OPEN_MS=N: opening takes N milliseconds
+  char CrashIn[32];        // QV5_SIM_CRASH=NAME: the call NAME crashes the process
 };
 
 extern Settings settings;
@@ -26,7 +27,8 @@ void ReadSettings();
 // One line per call on the QV5_SIM_TRACE file: the name, then the arguments as numbers.
 void Trace(const char *name, std::initializer_list<double> args);
 
-// The code a call is scripted by QV5_SIM_FAIL to fail with, or 0.
+// The code a call is scripted by QV5_SIM_FAIL to fail with, or 0. A call scripted by
+// QV5_SIM_CRASH crashes here instead, as a faulty driver does.
 DriverResult Scripted(const char *name);
 
 // Spoils the floating-point control, if so set, when the call it is declared in returns.

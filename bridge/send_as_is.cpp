@@ -1,0 +1,4 @@
+// qv5_bridge.exe sends its messages as written.
+#include "protocol.h"
+
+void Spoil(BridgeWriter &) {}
