@@ -5,7 +5,8 @@
 // An ARG is a number or a comma-separated list (a row vector), "[]", or CLASS:VALUES with CLASS
 // one of double single char logical int8 uint16 complex sparse cell struct handle, and
 // "empty:RxC" for an empty double array of that shape. For each call it prints what the module
-// printed, its error, each output slot and whether the driver library is still loaded.
+// printed, its error, each output slot (its shape and values; with MEXHOST_SHAPES_ONLY=1 its
+// shape alone) and whether the driver library is still loaded.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -122,6 +123,10 @@ bool Call(MexFunction function, int nlhs, const std::vector<std::string> &args) 
   }
   std::vector<const mxArray *> inputs(made.begin(), made.end());
   HostCallResult result = HostCall(function, nlhs, inputs);
+  // MEXHOST_SHAPES_ONLY=1 leaves out the outputs' values, for timing many calls.
+  char setting[4];
+  bool shapes_only = GetEnvironmentVariableA("MEXHOST_SHAPES_ONLY", setting, sizeof setting) == 1 &&
+                     setting[0] == '1';
   std::printf("printed: %s\n", Quote(result.Printed).c_str());
   std::printf("error: %s\n", result.Failed ? Quote(result.Error).c_str() : "none");
   for (std::size_t i = 0; i < result.Outputs.size(); ++i) {
@@ -132,7 +137,7 @@ bool Call(MexFunction function, int nlhs, const std::vector<std::string> &args) 
     }
     std::printf("out%zu: %zux%zu", i + 1, HostRows(out), HostColumns(out));
     const double *data = mxGetPr(out);
-    for (std::size_t k = 0; k < HostRows(out) * HostColumns(out); ++k)
+    for (std::size_t k = 0; k < HostRows(out) * HostColumns(out) && !shapes_only; ++k)
       std::printf(" %.17g", data[k]);
     std::printf("\n");
   }

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the Windows tree and prints the bridge's figures of the README under Wine: per-call
+# cost of scopegrab through the 32-bit module and through the bridge in both lifecycles, and
+# records per second of scopeseries both ways.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake >/dev/null
+cmake --build build-win -j"$(nproc)" >/dev/null
+export WINEPREFIX="$PWD/build-win/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wineboot --init >/dev/null 2>&1
+python3 tests/bridge/bench_bridge.py --host32 build-win/matlab.exe --modules32 build-win/mex \
+  --host64 build-win/win64/matlab.exe --modules64 build-win/mex64 --sim build-win/sim "$@"
+wineserver --kill 2>/dev/null || true
