@@ -121,6 +121,12 @@ void DropArrays() {
 // The bridge runs in the caller's environment and current folder, as a module in the
 // caller's process would: both are taken afresh with every call.
 void TakeEnvironment(const char *block, std::uint32_t length) {
+  // The environment of the call before, which most calls have again.
+  static char taken[kBridgeMaxMessage];
+  static std::uint32_t taken_length = 0;
+  if (length == taken_length && std::memcmp(block, taken, length) == 0) return;
+  std::memcpy(taken, block, length);
+  taken_length = length;
   static char entry[32768];
   char *mine = GetEnvironmentStringsA();
   for (const char *at = mine; *at; at += std::strlen(at) + 1) {
