@@ -27,6 +27,7 @@ function(add_bridge target dir send)
 endfunction()
 add_bridge(qv5_bridge ${QV5_MEX64_DIR} ${CMAKE_SOURCE_DIR}/bridge/send_as_is.cpp)
 install(TARGETS qv5_bridge RUNTIME DESTINATION win64)
+add_help_beside_modules(mex64 win64)
 
 include(ExternalProject)
 ExternalProject_Add(win64
@@ -38,3 +39,13 @@ ExternalProject_Add(win64
   BUILD_ALWAYS ON
   INSTALL_COMMAND "")
 set(QV5_HOST64 ${CMAKE_BINARY_DIR}/win64/matlab.exe)
+
+# In the archive: the prebuilt modules beside the bridge, labelled in win64/README.txt as
+# built and tested with our own host; their sources and build script in win64/source/.
+foreach(command ${QV5_COMMANDS})
+  install(FILES ${QV5_MEX64_DIR}/${command}.mexw64 DESTINATION win64)
+endforeach()
+qv5_windows_text(${CMAKE_SOURCE_DIR}/packaging/windows/win64-README.txt win64 RENAME README.txt)
+foreach(source client.cpp protocol.cpp protocol.h build_bridge_modules.m)
+  qv5_windows_text(${CMAKE_SOURCE_DIR}/bridge/${source} win64/source)
+endforeach()

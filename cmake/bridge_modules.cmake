@@ -11,6 +11,8 @@ foreach(command ${QV5_COMMANDS})
   target_include_directories(${command}_64 PRIVATE bridge host/include)
   target_compile_definitions(${command}_64 PRIVATE QV5_COMMAND=${command})
   add_dependencies(${command}_64 matlab_import matlab_checks_import)
+  # Shipped as they are built: the debug information stays out.
+  target_link_options(${command}_64 PRIVATE -s)
   target_link_libraries(${command}_64 PRIVATE ${QV5_MATLAB_IMPORT} ${QV5_CHECKS_IMPORT})
   set_target_properties(${command}_64 PROPERTIES OUTPUT_NAME ${command} PREFIX "" SUFFIX .mexw64
     LIBRARY_OUTPUT_DIRECTORY ${QV5_MEX64_DIR})

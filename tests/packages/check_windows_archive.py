@@ -2,7 +2,8 @@
 """Unpacks the Windows archive into an empty folder, checks what it holds and that every text
 file in it has CRLF line endings, and under Wine runs a capture, a stamped capture and a
 series through matlab.exe from the unpacked files alone: the modules from the archive's top
-folder, the driver from its simulator folder. Then it follows the MATLAB quick start of the
+folder, the driver from its simulator folder; and the same through the 64-bit matlab.exe with
+the prebuilt 64-bit modules and qv5_bridge.exe of its win64 folder. Then it follows the MATLAB quick start of the
 README and the steps of INSTALL.txt as a user types them, with the archive unpacked where
 they say (C:\\qv5): each call through matlab.exe, each folder, help text and example looked
 up where the text says it is."""
@@ -25,18 +26,27 @@ UNPACKED_AT = "C:\\qv5\\"   # where the README and INSTALL.txt unpack the archiv
 CONTENTS = ["INSTALL.txt", "LICENSE", "examples/capture_demo.m", "examples/plot_capture.m",
             "examples/series_average.m", "examples/stamp_loop.m", "scopegrab.dll", "scopegrab.m",
             "scopeseries.dll", "scopeseries.m", "scopestamp.dll", "scopestamp.m",
-            "simulator/README.txt", "simulator/qv5_m.dll"]
-CALLS = [  # module, nlhs, arguments, the shapes of the outputs
-    ("scopegrab", 1, "1e6 500 4 4", ["500x2"]),
-    ("scopestamp", 2, "1e6 500 4 4", ["500x2", "1x1"]),
-    ("scopeseries", 2, "1e6 100 4 4 3", ["100x6", "1x3"]),
-]
+            "simulator/README.txt", "simulator/qv5_m.dll", "win64/README.txt",
+            "win64/qv5_bridge.exe", "win64/scopegrab.m", "win64/scopegrab.mexw64",
+            "win64/scopeseries.m", "win64/scopeseries.mexw64", "win64/scopestamp.m",
+            "win64/scopestamp.mexw64", "win64/source/build_bridge_modules.m",
+            "win64/source/client.cpp", "win64/source/protocol.cpp", "win64/source/protocol.h"]
+BINARY = (".dll", ".exe", ".mexw64")
+# A module's file ending says which host loads it: the 32-bit or the 64-bit matlab.exe.
+MODULE_ENDINGS = (".dll", ".mexw64")
+CALLS = [  # folder, module, nlhs, arguments, the shapes of the outputs
+    (folder, module, nlhs, call_args, shapes) for folder in ("", "win64")
+    for module, nlhs, call_args, shapes in [
+        ("scopegrab", 1, "1e6 500 4 4", ["500x2"]),
+        ("scopestamp", 2, "1e6 500 4 4", ["500x2", "1x1"]),
+        ("scopeseries", 2, "1e6 100 4 4 3", ["100x6", "1x3"])]]
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--archive", required=True)
     parser.add_argument("--host", required=True, help="matlab.exe, the minimal host")
+    parser.add_argument("--host64", required=True, help="the 64-bit minimal host")
     parser.add_argument("--work", required=True, help="a scratch folder, emptied first")
     parser.add_argument("--readme", required=True)
     args = parser.parse_args()
@@ -51,18 +61,19 @@ def main():
     if found != CONTENTS:
         problems.append("the archive holds %s, expected %s" % (found, CONTENTS))
     for name in found:
-        if not name.endswith(".dll"):
+        if not name.endswith(BINARY):
             text = open(os.path.join(top, name), "rb").read()
             if text.count(b"\n") != text.count(b"\r\n") or b"\r\n" not in text:
                 problems.append("%s has line endings other than CRLF" % name)
     checks = 2
-    for module, nlhs, call_args, shapes in CALLS:
+    for folder, module, nlhs, call_args, shapes in CALLS:
         checks += 1
-        got, problem = capture(args, top, module, nlhs, call_args)
+        got, problem = capture(args, os.path.join(top, folder), module, nlhs, call_args)
+        name = "/".join(p for p in (folder, module) if p)
         if problem or got != shapes:
-            problems.append("%s %s: %s, outputs %s" % (module, call_args, problem, got))
+            problems.append("%s %s: %s, outputs %s" % (name, call_args, problem, got))
         else:
-            print("ok   %s(%s) from the unpacked archive: %s" % (module, call_args, " ".join(got)))
+            print("ok   %s(%s) from the unpacked archive: %s" % (name, call_args, " ".join(got)))
 
     install = open(os.path.join(top, "INSTALL.txt"), newline="").read().replace("\r\n", "\n")
     texts = [("the README's quick start", readme_block(args.readme, "windows-quick-start")),
@@ -83,12 +94,22 @@ def main():
     return 1 if problems else 0
 
 
-def capture(args, top, module, nlhs, call_args):
-    """Calls a module of the unpacked archive through matlab.exe, with its simulated driver:
-    the shapes of the outputs and what went wrong, if anything."""
+def module_file(folder, module):
+    """The module's file in FOLDER, or None."""
+    found = [os.path.join(folder, module + e) for e in MODULE_ENDINGS
+             if os.path.isfile(os.path.join(folder, module + e))]
+    return found[0] if found else None
+
+
+def capture(args, folder, module, nlhs, call_args):
+    """Calls a module in FOLDER of the unpacked archive through matlab.exe, with the archive's
+    simulated driver: the shapes of the outputs and what went wrong, if anything."""
+    top = os.path.join(args.work, os.path.basename(args.archive)[:-len(".zip")])
     env = dict(os.environ, WINEPATH=windows_path(os.path.join(top, "simulator")))
     script = "call %d %s\n" % (nlhs, call_args)
-    run = subprocess.run(["wine", args.host, windows_path(os.path.join(top, module + ".dll")),
+    path = module_file(folder, module)
+    host = args.host64 if path.endswith(".mexw64") else args.host
+    run = subprocess.run(["wine", host, windows_path(path),
                           "--script", "-"], input=script, env=env, cwd=args.work,
                          capture_output=True, text=True, timeout=300)
     calls = parse_calls(run.stdout)
@@ -116,9 +137,9 @@ def follow(args, top, code):
             if not statement:
                 continue
             elif re.fullmatch(r"addpath\('[^']+'\)", statement):
-                on_path.append(local(statement[9:-2]))
-                if on_path[-1] != top:
-                    return "%s is not the archive's folder" % statement
+                on_path.insert(0, local(statement[9:-2]))  # addpath puts it first
+                if on_path[0] not in (top, os.path.join(top, "win64")):
+                    return "%s is not a folder of modules in the archive" % statement
             elif re.fullmatch(r"help \w+", statement):
                 name = statement.split()[1]
                 text = [open(os.path.join(d, name + ".m")).readline() for d in on_path
@@ -127,7 +148,7 @@ def follow(args, top, code):
                     return "no help text for %s on the path" % name
             elif call:
                 outputs = call.group(1).strip("[]").replace(" ", "").split(",")
-                module = [d for d in on_path if os.path.isfile(os.path.join(d, call.group(2) + ".dll"))]
+                module = [d for d in on_path if module_file(d, call.group(2))]
                 if not module:
                     return "%s is not on the path" % call.group(2)
                 got, problem = capture(args, module[0], call.group(2), len(outputs),
@@ -148,6 +169,12 @@ def follow(args, top, code):
                     return "no qv5_m.dll in %s" % statement[9:-7]
             elif statement == "matlab":
                 continue
+            elif statement.startswith("mex ") and here:
+                # A mex command line: the sources it names are in the current folder.
+                missing = [w for w in statement.split() if w.endswith(".cpp") and
+                           not os.path.isfile(os.path.join(here, w))]
+                if missing:
+                    return "no %s in the current folder" % " ".join(missing)
             elif re.fullmatch(r"\w+", statement) and here:
                 if not os.path.isfile(os.path.join(here, statement + ".m")):
                     return "no %s.m in the current folder" % statement
