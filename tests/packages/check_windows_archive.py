@@ -77,6 +77,8 @@ def main():
 
     install = open(os.path.join(top, "INSTALL.txt"), newline="").read().replace("\r\n", "\n")
     texts = [("the README's quick start", readme_block(args.readme, "windows-quick-start")),
+             ("the README's 64-bit quick start",
+              readme_block(args.readme, "windows-64-quick-start")),
              ("INSTALL.txt, steps 2 and 4",
               "\n".join(l[7:] for l in install.splitlines() if l.startswith(" " * 7))),
              ("INSTALL.txt, examples and simulator",
