@@ -8,6 +8,11 @@ bash scripts/install-deps.sh
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake >/dev/null
 cmake --build build-win -j"$(nproc)" >/dev/null
 export WINEPREFIX="$PWD/build-win/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine keeps the pages of a shared mapping in a file of its server folder, under TMPDIR: on
+# tmpfs they are memory, as Windows' are; on a disk every first write costs several times
+# more. QV5_BENCH_TMPDIR=/tmp measures the latter.
+export TMPDIR="${QV5_BENCH_TMPDIR:-/dev/shm}"
+wineserver --kill 2>/dev/null || true
 wineboot --init >/dev/null 2>&1
 python3 tests/bridge/bench_bridge.py --host32 build-win/matlab.exe --modules32 build-win/mex \
   --host64 build-win/win64/matlab.exe --modules64 build-win/mex64 --sim build-win/sim "$@"
