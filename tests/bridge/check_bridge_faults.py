@@ -15,6 +15,7 @@ NOT_STARTED = "ERROR : qv5_bridge.exe could not be started\n"
 ENDED = "ERROR : qv5_bridge.exe ended during the call\n"
 BROKEN = "ERROR : qv5_bridge.exe gave a broken answer\n"
 BUSY = "ERROR : QV5 is in use by another host\n"
+FAULT_TEXTS = (NOT_STARTED, ENDED, BROKEN, BUSY)  # the documentation check takes them from here
 CAPTURE = "call 1 1e6 500 4 4"
 
 # Each fault: its name, the bridge beside the modules ("none", "not-a-program", the real

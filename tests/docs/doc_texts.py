@@ -6,7 +6,8 @@ usage: doc_texts.py block README TAG OUT   the fenced block after <!-- test: TAG
        doc_texts.py messages --cases CASES README TEXT...
                                             every message the README's table, the help texts
                                             (TEXT ending in .m) and other texts (in double
-                                            quotes) document must be what a case expects
+                                            quotes) document must be what a case expects,
+                                            or one of the bridge's fault texts
 """
 import os
 import re
@@ -14,6 +15,8 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from run_cases import load_table  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bridge"))
+from check_bridge_faults import FAULT_TEXTS  # noqa: E402
 
 # The texts of our own: the failures, the error-code line and the usage texts' first lines.
 MESSAGE = re.compile(r"^(ERROR : |ERRORCODE : |Failed to load library |Four input |Five input )")
@@ -99,7 +102,7 @@ def matches(documented, expected):
 
 
 def check_messages(cases_path, readme, helps):
-    expected = set()
+    expected = set(FAULT_TEXTS)
     for case in load_table(cases_path):
         for key in ("error", "printed"):
             if case.get(key):
@@ -114,7 +117,7 @@ def check_messages(cases_path, readme, helps):
             print("ok   %s: %s" % (os.path.basename(path), message))
         else:
             failed += 1
-            print("FAIL %s documents %r, which no case of the table expects" % (path, message))
+            print("FAIL %s documents %r, which no test expects" % (path, message))
     if len(documented) < 10:
         failed += 1
         print("FAIL found only %d documented messages: has the layout changed?" % len(documented))
