@@ -1,0 +1,58 @@
+// Prints, for each process whose executable has one of the given names, its handle count:
+//   handle_count NAME...   ->  "NAME PID HANDLES" lines
+// Wine answers GetProcessHandleCount with 0, but lists every handle of the system.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+// after windows.h, whose types it uses
+#include <tlhelp32.h>
+
+namespace {
+
+struct HandleEntry {
+  ULONG Process;
+  UCHAR Type, Flags;
+  USHORT Value;
+  void *Object;
+  ACCESS_MASK Access;
+};
+struct HandleTable {
+  ULONG Count;
+  HandleEntry Handles[1];
+};
+typedef LONG(WINAPI *QuerySystem)(ULONG, void *, ULONG, ULONG *);
+const ULONG kSystemHandleInformation = 16;
+
+} // namespace
+
+int main(int argc, char **argv) {
+  QuerySystem query = reinterpret_cast<QuerySystem>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
+  ULONG size = 1 << 20;
+  HandleTable *table = nullptr;
+  for (;;) {
+    table = static_cast<HandleTable *>(std::malloc(size));
+    ULONG needed = 0;
+    LONG status = query(kSystemHandleInformation, table, size, &needed);
+    if (status == 0) break;
+    std::free(table);
+    if (size > (1u << 28)) return 2;
+    size *= 4;
+  }
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    for (int i = 1; i < argc; ++i) {
+      if (_stricmp(entry.szExeFile, argv[i]) != 0) continue;
+      unsigned count = 0;
+      for (ULONG k = 0; k < table->Count; ++k)
+        count += table->Handles[k].Process == entry.th32ProcessID;
+      std::printf("%s %lu %u\n", entry.szExeFile, entry.th32ProcessID, count);
+    }
+  }
+  return 0;
+}
