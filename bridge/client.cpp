@@ -29,12 +29,11 @@ const DWORD kIdleMs = 60000;
 // A bridge told to go is waited for this long, then ended.
 const DWORD kExitWaitMs = 5000;
 
-// The bridge this module talks to, if one is running. InCall is set while a call is under
-// way: a call the host ended midway (its allocation failed) leaves it set, and the next call
-// then closes that bridge, which holds nothing of the driver yet, and starts a new one.
+// The bridge this module talks to, if one is running. A call the host ended midway (its
+// allocation failed) leaves that bridge waiting for Made, before it has loaded the driver:
+// it takes the next Call for no reply of its own and ends, and the next call starts a new one.
 struct Link {
   HANDLE Process, ToBridge, FromBridge;
-  bool InCall;
 };
 Link link;
 unsigned char message[kBridgeMaxMessage];
@@ -151,13 +150,12 @@ bool WriteCall(BridgeWriter &out, int nlhs, int nrhs, const mxArray *prhs[]) {
 }
 
 // Sends the call to a running bridge, or to a new one when none runs or the one that ran had
-// gone before it took the call (it stayed past its idle time). Null when it is taken, else
-// the fixed text of the failure.
+// gone before it took the call (it stayed past its idle time, or was left by a call the host
+// ended). Null when it is taken, else the fixed text of the failure.
 const char *Hand(BridgeWriter &call) {
   DWORD idle_ms = IdleMs();
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (!link.Process && !StartBridge(idle_ms)) return kNotStarted;
-    link.InCall = true;
     BridgeKind kind;
     BridgeReader in;
     BridgeRead read = SendMessage(link.ToBridge, call)
@@ -202,7 +200,6 @@ void FailLink(const char *text) {
 } // namespace
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
-  if (link.InCall) CloseLink();
   BridgeWriter call;
   if (!WriteCall(call, nlhs, nrhs, prhs)) mexErrMsgTxt(kBroken);
   const char *failure = Hand(call);
@@ -261,7 +258,6 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   BridgeWriter copied;
   StartMessage(copied, message, sizeof message, kBridgeCopied);
   if (!SendMessage(link.ToBridge, copied)) FailLink(kEnded);
-  link.InCall = false;
   if (IdleMs() == 0) CloseLink();
 
   if (printed_length) mexPrintf("%s", printed_text);
