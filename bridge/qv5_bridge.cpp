@@ -103,8 +103,9 @@ void SetBusy(bool busy) {
   LeaveCriticalSection(&idle.Lock);
 }
 
-// A crash ends the process at once, without a dialog or a debugger: the module sees its
-// pipe end and reports it.
+// A crash ends the process at once, before Windows' error report or a crash debugger can hold
+// it (the module would wait for it as long as a driver call takes): the module sees its pipe
+// end and reports it.
 LONG WINAPI EndOnCrash(EXCEPTION_POINTERS *crash) {
   TerminateProcess(GetCurrentProcess(), crash->ExceptionRecord->ExceptionCode);
   return EXCEPTION_EXECUTE_HANDLER;
@@ -319,7 +320,6 @@ bool IsRealNumber(const HostInputChecks &, const mxArray *input) {
 }
 
 int main(int argc, char **argv) {
-  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   SetUnhandledExceptionFilter(EndOnCrash);
   if (argc != 4) return 2;
   from_module = reinterpret_cast<HANDLE>(std::uintptr_t(std::strtoull(argv[1], nullptr, 10)));

@@ -116,6 +116,17 @@ def lay_out(args, folder, bridge):
             f.write("not a program\n")
 
 
+# Windows' crash debugger setting, which the 32-bit bridge reads from the 32-bit registry view.
+CRASH_DEBUGGER = ["reg", "add", "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug",
+                  "/v", "Debugger", "/f", "/reg:32", "/d"]
+WINE_DEBUGGER = "winedbg --auto %ld %ld"
+QUICK_S = 10  # a fault is reported at once, far within the time a crash report holds a process
+
+
+def set_crash_debugger(command):
+    subprocess.run(["wine"] + CRASH_DEBUGGER + [command], capture_output=True, check=True)
+
+
 def check_fault(args, name, bridge, settings, text, idle):
     problems = []
     folder = os.path.join(args.work, "fault-%d" % abs(hash((name, idle))))
@@ -123,7 +134,11 @@ def check_fault(args, name, bridge, settings, text, idle):
     host = Host(args, folder, {"QV5_BRIDGE_IDLE_MS": idle})
     # A working call first where there is a bridge, to compare the one after the fault with.
     reference = host.call() if bridge != "none" and bridge != "not-a-program" else None
+    started = time.time()
     got = host.call(settings)
+    if time.time() - started > QUICK_S:
+        problems.append("the fault took %.0f s to report: something held the bridge" %
+                        (time.time() - started))
     if got is None or got.get("error") != text or got["outputs"] != ["none"]:
         problems.append("the faulty call gave %r, expected the error %r and no output" %
                         (got and (got.get("error"), got["outputs"][0][:20]), text))
@@ -212,9 +227,14 @@ def main():
     parser.add_argument("--modules", required=True, help="the 64-bit modules and qv5_bridge.exe")
     parser.add_argument("--spoiling", required=True, help="the bridge whose answers break")
     parser.add_argument("--sim", required=True, help="the folder of the simulated driver")
+    parser.add_argument("--crash-report", required=True,
+                        help="a crash debugger that holds a crashed process, as Windows' "
+                             "error report does")
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
+    # A crashed bridge is held by a crash report, as Windows' own holds it until dismissed.
+    set_crash_debugger(windows_path(args.crash_report) + " %ld %ld")
     checks = []
     # Both lifecycles: a bridge that stays (the default) and one for every call.
     for idle in ("60000", "0"):
@@ -225,8 +245,13 @@ def main():
         checks.append(("two hosts at once (idle %s)" % idle, lambda i=idle: check_two_hosts(args, i)))
     checks.append(("a bridge gone after its idle time", lambda: check_idle(args)))
     passed = failed = 0
-    for name, check in checks:
-        problems = check()
+    results = []
+    try:
+        for name, check in checks:
+            results.append((name, check()))
+    finally:
+        set_crash_debugger(WINE_DEBUGGER)
+    for name, problems in results:
         if problems:
             failed += 1
             print("FAIL %s\n  %s" % (name, "\n  ".join(problems)))
