@@ -49,8 +49,11 @@ class Host:
                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
 
     def say(self, line):
-        self.run.stdin.write(line + "\n")
-        self.run.stdin.flush()
+        try:
+            self.run.stdin.write(line + "\n")
+            self.run.stdin.flush()
+        except OSError:
+            pass  # the host has died: the answer that does not come says so
 
     def call(self, settings=None, line=CAPTURE):
         """The call's answer: error text (None for none) and its output lines."""
@@ -72,7 +75,10 @@ class Host:
         return None
 
     def close(self):
-        self.run.stdin.close()
+        try:
+            self.run.stdin.close()
+        except OSError:
+            pass
         return self.run.wait(timeout=60)
 
 
