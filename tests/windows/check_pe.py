@@ -6,6 +6,11 @@ matlab.exe and from nothing else, take exactly the four host operations from mat
 carry the host's version marker: a language-neutral string table with 100 = "MATLAB R11
 native" and 101 = "not inlined". The simulated driver must export the 62 entry points, as
 written out in the list beside the tests, by their plain names.
+
+With --bridge: qv5_bridge.exe must be a 32-bit program that imports from KERNEL32.dll and
+msvcrt.dll alone, and each 64-bit module a 64-bit DLL that exports only mexFunction and takes
+from matlab.exe exactly the nine operations every MATLAB and Octave provides, by their plain
+names, so that no release's renamed ones are pinned.
 """
 import struct
 import sys
@@ -16,6 +21,9 @@ RT_STRING = 6
 IMPORTED_DLLS = {"kernel32.dll", "msvcrt.dll", "matlab.exe"}
 HOST_OPERATIONS = ["mexErrMsgTxt", "mexPrintf", "mxCreateDoubleMatrix", "mxGetPr"]
 VERSION_MARKER = {100: "MATLAB R11 native", 101: "not inlined"}
+BRIDGE_HOST_OPERATIONS = sorted(HOST_OPERATIONS + ["mxGetNumberOfElements", "mxIsComplex",
+                                                   "mxIsDouble", "mxIsLogical", "mxIsSparse"])
+I386, AMD64 = 0x14c, 0x8664
 
 
 def exports(pe):
@@ -69,9 +77,48 @@ def check_driver(path, names_file):
     return []
 
 
+def imports(pe):
+    """{dll: [name, ...]} of the import table, the DLLs' names in lower case; a DLL may have
+    more than one entry there (one per import library)."""
+    found = {}
+    for d in pe.DIRECTORY_ENTRY_IMPORT:
+        found.setdefault(d.dll.decode().lower(), []).extend(i.name.decode() for i in d.imports)
+    return {dll: sorted(names) for dll, names in found.items()}
+
+
+def check_bridge(path):
+    pe = pefile.PE(path)
+    problems = []
+    if pe.FILE_HEADER.Machine != I386:
+        problems.append("machine 0x%x, expected i386" % pe.FILE_HEADER.Machine)
+    if set(imports(pe)) != {"kernel32.dll", "msvcrt.dll"}:
+        problems.append("imports from %s" % sorted(imports(pe)))
+    return problems
+
+
+def check_module64(path):
+    pe = pefile.PE(path)
+    problems = []
+    if pe.FILE_HEADER.Machine != AMD64:
+        problems.append("machine 0x%x, expected x86-64" % pe.FILE_HEADER.Machine)
+    if exports(pe) != ["mexFunction"]:
+        problems.append("exports %s, expected only mexFunction" % exports(pe))
+    if set(imports(pe)) != IMPORTED_DLLS:
+        problems.append("imports from %s, expected %s" % (sorted(imports(pe)), sorted(IMPORTED_DLLS)))
+    if imports(pe).get("matlab.exe") != BRIDGE_HOST_OPERATIONS:
+        problems.append("imports %s from matlab.exe, expected %s" %
+                        (imports(pe).get("matlab.exe"), BRIDGE_HOST_OPERATIONS))
+    return problems
+
+
 def main():
-    names_file, driver, modules = sys.argv[1], sys.argv[2], sys.argv[3:]
-    results = [(m, check_module(m)) for m in modules] + [(driver, check_driver(driver, names_file))]
+    if sys.argv[1] == "--bridge":
+        bridge, modules = sys.argv[2], sys.argv[3:]
+        results = [(bridge, check_bridge(bridge))] + [(m, check_module64(m)) for m in modules]
+    else:
+        names_file, driver, modules = sys.argv[1], sys.argv[2], sys.argv[3:]
+        results = [(m, check_module(m)) for m in modules] + \
+            [(driver, check_driver(driver, names_file))]
     for path, problems in results:
         print(("FAIL %s\n  " % path + "\n  ".join(problems)) if problems else "ok   %s" % path)
     failed = sum(1 for _, p in results if p)
