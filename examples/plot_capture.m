@@ -13,9 +13,10 @@ full_scale = max(s(2:3));         % V, the larger of the ranges it chose
 
 in_octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
 if in_octave
-  if ~exist('png_file', 'var')
-    png_file = tempname;                % a new name: never one another user holds
-    png_file = [png_file '.png'];
+  if exist('png_file', 'var')
+    picture = png_file;
+  else
+    picture = [tempname '.png'];   % a new name at every run: never one another user holds
   end
   % Headless plotting goes through gnuplot, which needs no Ghostscript for PNG.
   warning('off', 'Octave:gnuplot-graphics');
@@ -28,14 +29,16 @@ plot(t, m(:, 1), t, m(:, 2));
 ylim([-full_scale, full_scale]);   % the whole input range
 xlabel('time (s)');
 ylabel('voltage (V)');
-legend('channel 1', 'channel 2');
-title(sprintf('QV5 capture: %d samples at %g Hz, %g V and %g V ranges', samples, s(1), ...
-              s(2), s(3)));
+if in_octave   % the picture's legend below the traces, where the range leaves room
+  legend('channel 1', 'channel 2', 'location', 'south', 'orientation', 'horizontal');
+else
+  legend('channel 1', 'channel 2');
+end
+title(sprintf('%d samples at %g Hz, ranges %g V, %g V', samples, s(1), s(2), s(3)));
 grid on;
 if in_octave
-  print(figure_handle, '-dpngcairo', '-S800,500', png_file);
+  print(figure_handle, '-dpngcairo', '-S800,500', picture);
   close(figure_handle);
-  picture = png_file;
 else
   picture = 'figure window';
 end

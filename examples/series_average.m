@@ -21,9 +21,10 @@ t = (0:samples - 1)' * 1e6 / s(1);   % microseconds, at the rate the instrument 
 
 in_octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
 if in_octave
-  if ~exist('png_file', 'var')
-    png_file = tempname;                % a new name: never one another user holds
-    png_file = [png_file '.png'];
+  if exist('png_file', 'var')
+    picture = png_file;
+  else
+    picture = [tempname '.png'];   % a new name at every run: never one another user holds
   end
   warning('off', 'Octave:gnuplot-graphics');
   warning('off', 'print:nogs');
@@ -35,16 +36,15 @@ plot(t, channel1, 'color', [0.75 0.75 0.75]);
 hold on;
 plot(t, average, 'b', 'linewidth', 2);
 hold off;
+xlim([t(1), t(end)]);
 ylim([-s(2), s(2)]);   % the whole range of channel 1
 xlabel('time (us)');
 ylabel('channel 1 (V)');
-title(sprintf('QV5: %d records of %d samples at %g Hz and their average (blue)', count, ...
-              samples, s(1)));
+title(sprintf('%d records at %g Hz; blue: their average', count, s(1)));
 grid on;
 if in_octave
-  print(figure_handle, '-dpngcairo', '-S800,500', png_file);
+  print(figure_handle, '-dpngcairo', '-S800,500', picture);
   close(figure_handle);
-  picture = png_file;
 else
   picture = 'figure window';
 end

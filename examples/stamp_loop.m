@@ -1,8 +1,12 @@
 % Takes a series of timestamped captures with scopestamp and reports the capture rate and the
 % spacing between the stamps. Stamps are whole milliseconds: captures less than 1 ms apart
-% may share one. Set captures before running this script to choose how many.
+% may share one. Set captures (1 or more; the spacing needs 2 or more) before running this
+% script to choose how many.
 if ~exist('captures', 'var')
   captures = 20;
+end
+if captures < 1
+  error('stamp_loop: captures must be 1 or more');
 end
 samplefreq = 1e6;
 samples = 500;
@@ -14,11 +18,17 @@ for k = 1:captures
 end
 elapsed = toc;
 
-spacing = diff(stamps);
-across = spacing < 0;                          % a series across UTC midnight
-spacing(across) = spacing(across) + 86400000;
 last = stamps(end);
-fprintf(['%d captures of %d x 2 in %.3f s: %.0f captures/s; whole-ms stamps %.2f ms apart ' ...
-         'on average (%.0f to %.0f ms); last at %02d:%02d:%06.3f UTC\n'], ...
-        captures, size(m, 1), elapsed, captures / elapsed, mean(spacing), min(spacing), ...
-        max(spacing), floor(last / 3600000), mod(floor(last / 60000), 60), mod(last, 60000) / 1000);
+clock_time = sprintf('%02d:%02d:%06.3f UTC', floor(last / 3600000), ...
+                     mod(floor(last / 60000), 60), mod(last, 60000) / 1000);
+if captures == 1
+  fprintf('1 capture of %d x 2 in %.3f s, read at %s\n', size(m, 1), elapsed, clock_time);
+else
+  spacing = diff(stamps);
+  across = spacing < 0;                          % a series across UTC midnight
+  spacing(across) = spacing(across) + 86400000;
+  fprintf(['%d captures of %d x 2 in %.3f s: %.0f captures/s; whole-ms stamps %.2f ms apart ' ...
+           'on average (%.0f to %.0f ms); last at %s\n'], ...
+          captures, size(m, 1), elapsed, captures / elapsed, mean(spacing), min(spacing), ...
+          max(spacing), clock_time);
+end
