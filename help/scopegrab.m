@@ -70,6 +70,15 @@
 %     ERROR : StartMeasurement()
 %     ERROR : GetMeasurement(CH1_data, CH2_data)
 %       The instrument refused that step: check its connection and try again.
+%   Through the 64-bit bridge (64-bit MATLAB and Octave on Windows), also:
+%     ERROR : qv5_bridge.exe could not be started
+%       It is missing beside the module, or cannot run.
+%     ERROR : qv5_bridge.exe ended during the call
+%       It died, as when the driver crashes; the next call starts a new one.
+%     ERROR : qv5_bridge.exe gave a broken answer
+%       Its answer was garbled; try again.
+%     ERROR : QV5 is in use by another host
+%       Another host's call has the instrument: try again once it is done.
 %
 %   Example:
 %     [m, s] = scopegrab(3e7, 500, 3, 3);  % asks for 30 MHz and 3 V ranges
