@@ -67,9 +67,9 @@ struct CallInProgress {
 CallInProgress call;
 mxArray inputs[kBridgeMaxInputs];
 
-// Idle timeout: a watcher ends the process once no call has come for the idle time. A call
-// that arrives as it ends is one the bridge never took; the module sees no Taken and starts
-// a new bridge for it.
+// Idle timeout: a watcher ends the process once no call has come for the idle time after the
+// last one. A call that arrives as it ends is one the bridge never took; the module sees no
+// Taken and starts a new bridge for it.
 struct IdleWatch {
   CRITICAL_SECTION Lock;
   bool Busy;
@@ -328,7 +328,9 @@ int main(int argc, char **argv) {
   instrument = CreateMutexA(nullptr, FALSE, kInstrumentMutex);
   if (!instrument) return 2;
   InitializeCriticalSection(&idle.Lock);
-  idle.Since = GetTickCount64();
+  // A new bridge waits for its first call however long the module takes to send it (it goes
+  // when the module's end of the pipe closes), so that the call it was started for finds it.
+  idle.Busy = true;
   if (idle.Ms > 0) CloseHandle(CreateThread(nullptr, 0, WatchIdle, nullptr, 0, nullptr));
   for (;;) {
     BridgeKind kind;

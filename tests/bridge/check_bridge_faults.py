@@ -227,6 +227,25 @@ def check_idle(args):
     return problems
 
 
+def check_idle_race(args):
+    """A bridge whose idle time ends as the next call arrives: the call it never took goes to a
+    new bridge, and every call captures."""
+    problems = []
+    folder = os.path.join(args.work, "idle-race")
+    lay_out(args, folder, "bridge")
+    host = Host(args, folder, {"QV5_BRIDGE_IDLE_MS": "1"})
+    first = host.call()
+    for n in range(100):
+        got = host.call()
+        if got is None or got.get("error") is not None or got["outputs"] != first["outputs"]:
+            problems.append("call %d gave %r" % (n + 2, got and got.get("error")))
+            break
+    host.close()
+    if not none_left(folder):
+        problems.append("a bridge process is left after the host ended")
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--host", required=True, help="the 64-bit minimal host")
@@ -250,6 +269,7 @@ def main():
                            check_fault(args, n, b, s, t, i)))
         checks.append(("two hosts at once (idle %s)" % idle, lambda i=idle: check_two_hosts(args, i)))
     checks.append(("a bridge gone after its idle time", lambda: check_idle(args)))
+    checks.append(("a bridge that ends as each call arrives", lambda: check_idle_race(args)))
     passed = failed = 0
     results = []
     try:
