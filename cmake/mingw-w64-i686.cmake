@@ -1,12 +1,4 @@
-# Cross build for 32-bit Windows with mingw-w64; ctest runs what it builds under Wine.
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross build for 32-bit Windows with mingw-w64.
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(QV5_MINGW i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${QV5_MINGW}-gcc)
-set(CMAKE_CXX_COMPILER ${QV5_MINGW}-g++)
-set(CMAKE_RC_COMPILER ${QV5_MINGW}-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/${QV5_MINGW})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)

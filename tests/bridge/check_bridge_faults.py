@@ -82,9 +82,8 @@ class Host:
         return self.run.wait(timeout=60)
 
 
-def bridges(folder):
-    """The bridge processes started from FOLDER."""
-    mark = windows_path(os.path.join(folder, "qv5_bridge.exe")).lower()
+def processes_with(text):
+    """The processes whose command line holds TEXT, in any case; Wine's start.exe left out."""
     found = []
     for pid in os.listdir("/proc"):
         try:
@@ -92,9 +91,14 @@ def bridges(folder):
                 line = f.read().replace(b"\0", b" ").decode("latin-1").lower()
         except OSError:
             continue
-        if pid.isdigit() and mark in line:
+        if pid.isdigit() and text.lower() in line and "start.exe" not in line:
             found.append(int(pid))
     return found
+
+
+def bridges(folder):
+    """The bridge processes started from FOLDER."""
+    return processes_with(windows_path(os.path.join(folder, "qv5_bridge.exe")))
 
 
 def none_left(folder):

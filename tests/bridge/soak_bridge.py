@@ -11,7 +11,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_bridge_faults import Host, bridges, lay_out, none_left  # noqa: E402
+from check_bridge_faults import Host, bridges, lay_out, none_left, processes_with  # noqa: E402
 
 CAPTURE = "call 2 1e6 500 4 4"
 # Each round: the calls, with the settings each one needs (None unsets).
@@ -36,19 +36,6 @@ def resident_kib(pid):
     return 0
 
 
-def unix_pids(word):
-    found = []
-    for pid in os.listdir("/proc"):
-        try:
-            with open("/proc/%s/cmdline" % pid, "rb") as f:
-                line = f.read().replace(b"\0", b" ").decode("latin-1").lower()
-        except OSError:
-            continue
-        if pid.isdigit() and word.lower() in line and "start.exe" not in line:
-            found.append(int(pid))
-    return found
-
-
 def measure(args, folder):
     """Bridge processes, handles of matlab.exe and qv5_bridge.exe, resident memory of both."""
     counts = subprocess.run(["wine", args.handle_count, "matlab.exe", "qv5_bridge.exe"],
@@ -58,7 +45,7 @@ def measure(args, folder):
         words = line.split()
         if len(words) == 3:
             handles[words[0].lower()] = handles.get(words[0].lower(), 0) + int(words[2])
-    host = unix_pids(os.path.join(folder, "scopegrab.mexw64").replace("/", "\\"))
+    host = processes_with(os.path.join(folder, "scopegrab.mexw64").replace("/", "\\"))
     bridge = bridges(folder)
     return {"bridges": len(bridge),
             "host handles": handles.get("matlab.exe", 0),
