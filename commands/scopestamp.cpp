@@ -3,12 +3,16 @@
 // read out.
 #include "capture.h"
 
+// Its usage text names scopegrab and closes after the line break: kept as the design has it.
 static const CaptureCommand kScopeStamp = {
     "scopestamp",
-    // Names scopegrab and closes after the line break: kept as the design has it.
     "Four input arguments required for measurements : \n"
     " >>scopegrab(samplefreq,#samples,sensitivity1,sensitivity2\n)",
-    false, 1, "ERROR : SetCoupling(1,1)\n", "ERROR : SetCoupling(2,1)\n", true};
+    false,
+    1,
+    "ERROR : SetCoupling(1,1)\n",
+    "ERROR : SetCoupling(2,1)\n",
+    true};
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   RunCapture(kScopeStamp, nlhs, plhs, nrhs, prhs);
