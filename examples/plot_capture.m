@@ -37,7 +37,13 @@ end
 title(sprintf('%d samples at %g Hz, ranges %g V, %g V', samples, s(1), s(2), s(3)));
 grid on;
 if in_octave
-  print(figure_handle, '-dpngcairo', '-S800,500', picture);
+  % A busy machine now and then keeps Octave from reading gnuplot's list of terminals, and
+  % print then says pngcairo is not available: a second try finds it.
+  try
+    print(figure_handle, '-dpngcairo', '-S800,500', picture);
+  catch
+    print(figure_handle, '-dpngcairo', '-S800,500', picture);
+  end
   close(figure_handle);
 else
   picture = 'figure window';

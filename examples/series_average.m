@@ -43,7 +43,13 @@ ylabel('channel 1 (V)');
 title(sprintf('%d records at %g Hz; blue: their average', count, s(1)));
 grid on;
 if in_octave
-  print(figure_handle, '-dpngcairo', '-S800,500', picture);
+  % A busy machine now and then keeps Octave from reading gnuplot's list of terminals, and
+  % print then says pngcairo is not available: a second try finds it.
+  try
+    print(figure_handle, '-dpngcairo', '-S800,500', picture);
+  catch
+    print(figure_handle, '-dpngcairo', '-S800,500', picture);
+  end
   close(figure_handle);
 else
   picture = 'figure window';
