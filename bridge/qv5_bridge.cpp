@@ -314,9 +314,11 @@ void mexErrMsgTxt(const char *text) {
 }
 }
 
-bool IsRealNumber(const HostInputChecks &, const mxArray *input) {
-  return (input->Flags & kInputDouble) && !(input->Flags & (kInputComplex | kInputSparse)) &&
-         !(input->Flags & kInputLogical) && input->Elements >= 1;
+InputFacts FactsOf(const HostInputChecks &, const mxArray *input) {
+  InputFacts facts = {(input->Flags & kInputDouble) != 0, (input->Flags & kInputComplex) != 0,
+                      (input->Flags & kInputSparse) != 0, (input->Flags & kInputLogical) != 0,
+                      size_t(input->Elements)};
+  return facts;
 }
 
 int main(int argc, char **argv) {

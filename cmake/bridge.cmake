@@ -9,10 +9,11 @@ target_link_libraries(host_api_bridge INTERFACE platform)
 set(bridge_entries)
 foreach(command ${QV5_COMMANDS})
   # Each command's entry point under a name of its own, so that one program holds all three.
-  add_library(bridge_${command} OBJECT commands/${command}.cpp)
+  add_library(bridge_${command} OBJECT commands/module.cpp)
   target_include_directories(bridge_${command} PRIVATE commands driver)
   target_link_libraries(bridge_${command} PRIVATE host_api_bridge)
-  target_compile_definitions(bridge_${command} PRIVATE mexFunction=${command}_entry)
+  target_compile_definitions(bridge_${command} PRIVATE QV5_COMMAND=${command}
+                             mexFunction=${command}_entry)
   list(APPEND bridge_entries $<TARGET_OBJECTS:bridge_${command}>)
 endforeach()
 # A bridge into DIR whose messages leave as SEND makes them (bridge/send_as_is.cpp, or a test's).

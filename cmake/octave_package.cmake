@@ -2,20 +2,27 @@
 # expects it: DESCRIPTION, COPYING, INDEX, the help texts and the examples in inst/ (on the
 # path after pkg load, so that the examples run by name), and in src/ the sources
 # with a Makefile that builds the modules and the simulated instrument with mkoctfile.
-# SOURCE_DIRS names the source folders, separated by commas.
-#   cmake -DSOURCE_DIR=... -DOUTPUT_DIR=... -DVERSION=... -DSOURCE_DIRS=... -P octave_package.cmake
+# SOURCE_DIRS names the source folders and COMMANDS the build's commands, each separated by
+# commas; the Makefile, FILES and INDEX list the commands from there.
+#   cmake -DSOURCE_DIR=... -DOUTPUT_DIR=... -DVERSION=... -DSOURCE_DIRS=... -DCOMMANDS=... -P octave_package.cmake
 set(stage ${OUTPUT_DIR}/qv5)
 file(REMOVE_RECURSE ${stage})
 set(PROJECT_VERSION ${VERSION})
 string(TIMESTAMP QV5_DATE "%Y-%m-%d" UTC)
 configure_file(${SOURCE_DIR}/packaging/octave/DESCRIPTION.in ${stage}/DESCRIPTION @ONLY)
 configure_file(${SOURCE_DIR}/LICENSE ${stage}/COPYING COPYONLY)
-configure_file(${SOURCE_DIR}/packaging/octave/INDEX ${stage}/INDEX COPYONLY)
+string(REPLACE "," ";" COMMANDS "${COMMANDS}")
+string(JOIN " " PACKAGE_COMMANDS ${COMMANDS})
+list(TRANSFORM COMMANDS PREPEND " " OUTPUT_VARIABLE indexed)
+string(JOIN "\n" PACKAGE_INDEX_COMMANDS ${indexed})
+list(TRANSFORM COMMANDS APPEND ".mex" OUTPUT_VARIABLE modules)
+string(JOIN "\n" files ${modules} qv5_m.dll)
+configure_file(${SOURCE_DIR}/packaging/octave/INDEX.in ${stage}/INDEX @ONLY)
+configure_file(${SOURCE_DIR}/packaging/octave/Makefile.in ${stage}/src/Makefile @ONLY)
+file(WRITE ${stage}/src/FILES "${files}\n")
 configure_file(${SOURCE_DIR}/packaging/octave/post_install.m ${stage}/post_install.m COPYONLY)
 file(GLOB help ${SOURCE_DIR}/help/*.m ${SOURCE_DIR}/examples/*.m)
 file(COPY ${help} DESTINATION ${stage}/inst)
-file(COPY ${SOURCE_DIR}/packaging/octave/Makefile ${SOURCE_DIR}/packaging/octave/FILES
-     DESTINATION ${stage}/src)
 string(REPLACE "," ";" SOURCE_DIRS "${SOURCE_DIRS}")
 foreach(dir ${SOURCE_DIRS})
   file(GLOB sources ${SOURCE_DIR}/${dir}/*.cpp ${SOURCE_DIR}/${dir}/*.h)

@@ -71,7 +71,7 @@ struct Request {
 // The first element of an input that must be a real double; NAME is its usage-text name.
 double ReadInput(Request &request, const HostInputChecks &host, const mxArray *input,
                  const char *name) {
-  if (IsRealNumber(host, input)) return mxGetPr(input)[0];
+  if (IsRealDouble(FactsOf(host, input))) return mxGetPr(input)[0];
   if (!request.Error) {
     std::snprintf(request.ErrorText, sizeof request.ErrorText, "ERROR : %s must be a real double\n",
                   name);

@@ -1,4 +1,4 @@
-// Drives the three commands through the minimal host with random argument counts, classes, sizes
+// Drives every command through the minimal host with random argument counts, classes, sizes
 // and values, random simulator faults and random output counts, and checks after every call
 // what must always hold: a known kind of text, a well-formed result, the driver released.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -10,15 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "commands.h"
 #include "instrument_functions.h"
 #include "mex_host.h"
 
 namespace {
 
-MexFunction Load(const char *path) {
+// The module of the command, from the build's folder of modules.
+MexFunction Load(const CaptureCommand &command) {
   HMODULE module;
   std::string why;
-  MexFunction function = HostLoadModule(path, &module, &why);
+  std::string path = std::string(QV5_MODULE_DIR "/") + command.Name + QV5_MODULE_SUFFIX;
+  MexFunction function = HostLoadModule(path.c_str(), &module, &why);
   if (!function) std::abort();
   return function;
 }
@@ -80,35 +83,33 @@ void Faults(FuzzedDataProvider &in) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  static const MexFunction commands[3] = {Load(SCOPEGRAB_MODULE), Load(SCOPESTAMP_MODULE),
-                                          Load(SCOPESERIES_MODULE)};
-  static const int kInputs[3] = {4, 4, 5};
-  static const char *const kNames[3] = {"scopegrab", "scopestamp", "scopeseries"};
+  static MexFunction modules[kCommandCount];
   FuzzedDataProvider in(data, size);
-  int command = in.ConsumeIntegralInRange(0, 2);
-  bool stamp = command != 0;
+  const CaptureCommand &command = kCommands[in.ConsumeIntegralInRange(0, kCommandCount - 1)];
+  MexFunction &module = modules[&command - kCommands];
+  if (!module) module = Load(command);
   int nlhs = in.ConsumeIntegralInRange(0, 4);
-  int most = stamp ? 3 : 2;
-  int nrhs =
-      in.ConsumeProbability<float>() < 0.9f ? kInputs[command] : in.ConsumeIntegralInRange(0, 6);
+  int most = MostOutputs(command);
+  int inputs_taken = CaptureInputs(command);
+  int nrhs = in.ConsumeProbability<float>() < 0.9f ? inputs_taken : in.ConsumeIntegralInRange(0, 6);
   Faults(in);
   std::vector<mxArray *> made;
   for (int i = 0; i < nrhs; ++i)
     made.push_back(Input(in));
   // Mostly a short series, so that the run spends its time on many calls rather than on
   // a few of millions of records.
-  if (command == 2 && nrhs == 5 && HostType(made[4]) == HostClass::Double &&
+  if (command.TakesCount && nrhs == 5 && HostType(made[4]) == HostClass::Double &&
       HostRows(made[4]) * HostColumns(made[4]) >= 1 && !HostIsSparse(made[4]) &&
       in.ConsumeProbability<float>() < 0.9f)
     mxGetPr(made[4])[0] = in.ConsumeIntegralInRange(-2, 20);
   std::vector<const mxArray *> inputs(made.begin(), made.end());
 
-  HostCallResult result = HostCall(commands[command], nlhs, inputs);
+  HostCallResult result = HostCall(module, nlhs, inputs);
 
   REQUIRE(GetModuleHandleA("qv5_m.dll") == nullptr);
   REQUIRE(!result.SlotsOverrun && !result.FloatingPointChanged);
   if (nlhs > most) {
-    REQUIRE(result.Failed && result.Error == "ERROR : " + std::string(kNames[command]) +
+    REQUIRE(result.Failed && result.Error == "ERROR : " + std::string(command.Name) +
                                                  " gives at most " + std::to_string(most) +
                                                  " outputs\n");
     REQUIRE(result.Printed.empty());
@@ -119,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     REQUIRE(text.rfind("ERROR : ", 0) == 0 || text == "Failed to load library qv5_m.dll\n");
     for (mxArray *out : result.Outputs)
       REQUIRE(out == nullptr);
-  } else if (nrhs != kInputs[command]) {
+  } else if (nrhs != inputs_taken) {
     REQUIRE(result.Printed.find(" input arguments required for measurements : \n") !=
             std::string::npos);
     for (mxArray *out : result.Outputs)
@@ -129,11 +130,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     REQUIRE(samples && HostColumns(samples) >= 2 && HostColumns(samples) % 2 == 0 &&
             HostRows(samples) >= 1 && HostRows(samples) <= 65535);
     std::size_t records = HostColumns(samples) / 2;
-    REQUIRE(command == 2 || records == 1);
+    REQUIRE(command.TakesCount || records == 1);
     REQUIRE(HostRows(samples) * records <= 16777216);
     for (std::size_t i = 0; i < 2 * records * HostRows(samples); ++i)
       REQUIRE(std::fabs(mxGetPr(samples)[i]) <= 80);
-    if (stamp && nlhs >= 2) {
+    if (command.Stamp && nlhs >= 2) {
       const mxArray *t = result.Outputs[1];
       REQUIRE(t && HostRows(t) == 1 && HostColumns(t) == records);
       for (std::size_t k = 0; k < records; ++k) {
@@ -143,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     // The rate as the driver left it, any 32-bit value, and ranges it accepted.
     if (nlhs == most) {
-      const mxArray *s = result.Outputs[most - 1];
+      const mxArray *s = result.Outputs[SettingsSlot(command)];
       REQUIRE(s && HostRows(s) == 1 && HostColumns(s) == 3);
       const double *used = mxGetPr(s);
       REQUIRE(used[0] >= 0 && used[0] <= 4294967295.0 && used[0] == std::floor(used[0]));

@@ -6,6 +6,8 @@
 
 #include "platform.h"
 
+#include "../host_interface.h"
+
 extern "C" {
 
 typedef struct mxArray_tag mxArray;
@@ -23,6 +25,5 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
 struct HostInputChecks {};
 inline HostInputChecks FindHostInputChecks() { return HostInputChecks(); }
 
-// A real, non-sparse, non-logical double array with at least one element, as the caller's
-// host reported it.
-bool IsRealNumber(const HostInputChecks &host, const mxArray *input);
+// What the caller's host reported of the input.
+InputFacts FactsOf(const HostInputChecks &host, const mxArray *input);

@@ -3,6 +3,8 @@
 
 #include "platform.h"
 
+#include "../host_interface.h"
+
 #include <mex.h>
 
 extern "C" DLL_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
@@ -11,9 +13,8 @@ extern "C" DLL_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, cons
 struct HostInputChecks {};
 inline HostInputChecks FindHostInputChecks() { return HostInputChecks(); }
 
-// A real, non-sparse double array with at least one element (Octave's logical arrays are a
-// class of their own).
-inline bool IsRealNumber(const HostInputChecks &, const mxArray *input) {
-  return mxIsDouble(input) && !mxIsComplex(input) && !mxIsSparse(input) &&
-         mxGetNumberOfElements(input) >= 1;
+inline InputFacts FactsOf(const HostInputChecks &, const mxArray *input) {
+  InputFacts facts = {mxIsDouble(input), mxIsComplex(input), mxIsSparse(input), mxIsLogical(input),
+                      mxGetNumberOfElements(input)};
+  return facts;
 }

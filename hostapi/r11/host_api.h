@@ -4,6 +4,8 @@
 
 #include "platform.h"
 
+#include "../host_interface.h"
+
 #include <stddef.h>
 
 // The host's own build, which defines the four, sets HOST_IMPORT to nothing.
@@ -58,10 +60,11 @@ inline HostInputChecks FindHostInputChecks() {
   return checks;
 }
 
-// A real, non-sparse, non-logical double array with at least one element, as far as the host
-// can tell.
-inline bool IsRealNumber(const HostInputChecks &host, const mxArray *input) {
-  return (!host.IsDouble || host.IsDouble(input)) && (!host.IsComplex || !host.IsComplex(input)) &&
-         (!host.IsSparse || !host.IsSparse(input)) && (!host.IsLogical || !host.IsLogical(input)) &&
-         (!host.NumberOfElements || host.NumberOfElements(input) >= 1);
+// What the host can tell; a check it lacks passes.
+inline InputFacts FactsOf(const HostInputChecks &host, const mxArray *input) {
+  InputFacts facts = {
+      !host.IsDouble || host.IsDouble(input), host.IsComplex && host.IsComplex(input),
+      host.IsSparse && host.IsSparse(input), host.IsLogical && host.IsLogical(input),
+      host.NumberOfElements ? size_t(host.NumberOfElements(input)) : 1};
+  return facts;
 }

@@ -1,0 +1,49 @@
+// Every command, described once: the modules, the bridge, the fuzzer and the benchmarks take
+// their commands from this table, and the build its list of modules (one line each, opening
+// with the command's name).
+#pragma once
+
+#include "capture.h"
+
+inline constexpr CaptureCommand kCommands[] = {
+    // [samples, settings] = scopegrab(samplefreq, #samples, sensitivity1, sensitivity2): one
+    // two-channel capture, and the rate and ranges it was taken at.
+    {"scopegrab",
+     "Four input arguments required for measurements : \n"
+     " >>scopegrab(samplefreq,#samples,sensitivity1,sensitivity2)\n",
+     false, 0, "ERROR : SetCoupling(1,0)\n", "ERROR : SetCoupling(2,0)\n", false},
+    // [samples, stamp, settings] = scopestamp(...): the capture of scopegrab with coupling 1,
+    // and the UTC time of day in ms at which it was read out. Its usage text names scopegrab
+    // and closes after the line break: kept as the design has it.
+    {"scopestamp",
+     "Four input arguments required for measurements : \n"
+     " >>scopegrab(samplefreq,#samples,sensitivity1,sensitivity2\n)",
+     false, 1, "ERROR : SetCoupling(1,1)\n", "ERROR : SetCoupling(2,1)\n", true},
+    // [samples, stamps, settings] = scopeseries(..., count): count captures of scopegrab from
+    // one opening, record k in columns 2k-1 and 2k, and the time at which each was read out.
+    {"scopeseries",
+     "Five input arguments required for measurements : \n"
+     " >>scopeseries(samplefreq,#samples,sensitivity1,sensitivity2,count)\n",
+     true, 0, "ERROR : SetCoupling(1,0)\n", "ERROR : SetCoupling(2,0)\n", true},
+};
+
+inline constexpr bool SameName(const char *a, const char *b) {
+  while (*a && *a == *b)
+    ++a, ++b;
+  return *a == *b;
+}
+
+inline constexpr int kCommandCount = int(sizeof kCommands / sizeof kCommands[0]);
+
+// The place of the command of that name in the table, or -1.
+inline constexpr int CommandIndex(const char *name) {
+  for (int i = 0; i < kCommandCount; ++i)
+    if (SameName(kCommands[i].Name, name)) return i;
+  return -1;
+}
+
+// The command of that name, or null.
+inline const CaptureCommand *FindCommand(const char *name) {
+  int index = CommandIndex(name);
+  return index < 0 ? nullptr : &kCommands[index];
+}

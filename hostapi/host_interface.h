@@ -1,0 +1,23 @@
+// What every host interface (hostapi/*/host_api.h) provides to the commands, and the one rule
+// they share for an input read as a number.
+//
+// Each host_api.h includes platform.h and this header, and provides:
+// - `mxArray`, `mxREAL`, `mxGetPr`, `mxCreateDoubleMatrix`, `mexPrintf` and `mexErrMsgTxt`,
+//   the last of which does not return;
+// - the declaration of the module's exported `mexFunction`;
+// - `HostInputChecks`, what a call finds out once about the host's input checks, with
+//   `FindHostInputChecks()` to find it, and `FactsOf(checks, input)`, what the host can tell
+//   of one input. A fact the host cannot tell is given as the rule below would pass it.
+#pragma once
+
+#include <stddef.h>
+
+struct InputFacts {
+  bool Double, Complex, Sparse, Logical;
+  size_t Elements;
+};
+
+// A real, non-sparse, non-logical double array with at least one element.
+inline bool IsRealDouble(const InputFacts &input) {
+  return input.Double && !input.Complex && !input.Sparse && !input.Logical && input.Elements >= 1;
+}
