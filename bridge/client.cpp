@@ -5,9 +5,8 @@
 // mex.h, so it uses only host operations every MATLAB and Octave provides, by their names
 // there.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 #include "mex.h"
 #include "protocol.h"
@@ -18,75 +17,98 @@
 namespace {
 
 const char kCommandName[] = QV5_NAME(QV5_COMMAND);
-const char kBridgeFile[] = "qv5_bridge.exe";
+const wchar_t kBridgeFile[] = L"qv5_bridge.exe";
 const char kNotStarted[] = "ERROR : qv5_bridge.exe could not be started\n";
 const char kEnded[] = "ERROR : qv5_bridge.exe ended during the call\n";
 const char kBroken[] = "ERROR : qv5_bridge.exe gave a broken answer\n";
+const char kOtherVersion[] = "ERROR : qv5_bridge.exe and this module are of different versions: "
+                             "rebuild the modules from the archive's source folder\n";
+const char kOutOfMemory[] = "Out of memory\n";
+const std::uint64_t kMappingStep = 1 << 20; // the mapping grows by whole MiB
 
-// How long a bridge stays for the next call, in ms; 0 starts one for every call.
-const char kIdleSetting[] = "QV5_BRIDGE_IDLE_MS";
-const DWORD kIdleMs = 60000;
-// A bridge told to go is waited for this long, then ended.
-const DWORD kExitWaitMs = 5000;
-
-// The bridge this module talks to, if one is running. A call the host ended midway (its
-// allocation failed) leaves that bridge waiting for Made, before it has loaded the driver:
-// it takes the next Call for no reply of its own and ends, and the next call starts a new one.
+// The bridge of this module, from its first call until the host clears the module (mexAtExit)
+// or the bridge's pipe ends. Its job ends it when the host ends, whichever way. A call the
+// host ended while making its arrays leaves the bridge waiting for Made, before it has loaded
+// the driver: the next call comes in its place.
 struct Link {
-  HANDLE Process, ToBridge, FromBridge;
+  HANDLE Process, Job, ToBridge, FromBridge;
+  HANDLE Mapping; // the one mapping of the module's calls, grown when a call needs more
+  unsigned char *View;
+  std::uint64_t Bytes;
+  std::uint64_t Handed; // the mapping's handle in the bridge, until a message has carried it
 };
 Link link;
 unsigned char message[kBridgeMaxMessage];
+BridgeWriter outgoing;
 
 void CloseLink() {
-  if (link.ToBridge) CloseHandle(link.ToBridge);
-  if (link.FromBridge) CloseHandle(link.FromBridge);
-  if (link.Process) {
-    if (WaitForSingleObject(link.Process, kExitWaitMs) != WAIT_OBJECT_0)
-      TerminateProcess(link.Process, 1);
-    WaitForSingleObject(link.Process, INFINITE);
-    CloseHandle(link.Process);
-  }
+  if (link.Process) TerminateProcess(link.Process, 1);
+  HANDLE handles[] = {link.Process, link.Job, link.ToBridge, link.FromBridge, link.Mapping};
+  for (HANDLE handle : handles)
+    if (handle) CloseHandle(handle);
+  if (link.View) UnmapViewOfFile(link.View);
   link = Link();
 }
 
-DWORD IdleMs() {
-  char value[16];
-  DWORD length = GetEnvironmentVariableA(kIdleSetting, value, sizeof value);
-  return length > 0 && length < sizeof value ? DWORD(std::strtoul(value, nullptr, 10)) : kIdleMs;
+void EndBridge() { CloseLink(); }
+
+// An inheritable copy of one of the host's standard handles, or null when it has none.
+HANDLE Inheritable(DWORD which) {
+  HANDLE own = GetStdHandle(which), copy = nullptr;
+  if (own && own != INVALID_HANDLE_VALUE)
+    DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), &copy, 0, TRUE,
+                    DUPLICATE_SAME_ACCESS);
+  return copy;
 }
 
-// qv5_bridge.exe from the folder of this module, with its ends of two fresh pipes, which
-// only it inherits.
-bool StartBridge(DWORD idle_ms) {
-  char path[MAX_PATH + 32];
+// " N" at the end of LINE.
+void AppendNumber(wchar_t *line, std::uint64_t value) {
+  wchar_t digits[24];
+  int count = 0;
+  do
+    digits[count++] = wchar_t(L'0' + value % 10);
+  while ((value /= 10) > 0);
+  line += std::wcslen(line);
+  *line++ = L' ';
+  while (count > 0)
+    *line++ = digits[--count];
+  *line = L'\0';
+}
+
+// qv5_bridge.exe from the folder of this module, with its ends of two fresh pipes and the
+// host's standard output and error, which only it inherits, in a job that the system ends
+// when this process has gone.
+bool StartBridge() {
+  static wchar_t path[32768];
   HMODULE self = nullptr;
-  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                          reinterpret_cast<LPCSTR>(&kCommandName), &self))
+                          reinterpret_cast<LPCWSTR>(&kCommandName), &self))
     return false;
-  DWORD length = GetModuleFileNameA(self, path, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return false;
-  char *slash = std::strrchr(path, '\\');
-  std::snprintf(slash ? slash + 1 : path, sizeof path - (slash ? slash + 1 - path : 0), "%s",
-                kBridgeFile);
+  DWORD length = GetModuleFileNameW(self, path, 32768 - 16);
+  if (length == 0 || length >= 32768 - 16) return false;
+  wchar_t *name = path + length;
+  while (name > path && name[-1] != L'\\' && name[-1] != L'/')
+    --name;
+  std::memcpy(name, kBridgeFile, sizeof kBridgeFile);
 
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE bridge_in = nullptr, bridge_out = nullptr;
-  if (!CreatePipe(&bridge_in, &link.ToBridge, &inherit, 0)) return false;
-  if (!CreatePipe(&link.FromBridge, &bridge_out, &inherit, 0)) {
-    CloseHandle(bridge_in);
+  HANDLE handles[4] = {};
+  if (!CreatePipe(&handles[0], &link.ToBridge, &inherit, 0)) return false;
+  if (!CreatePipe(&link.FromBridge, &handles[1], &inherit, 0)) {
+    CloseHandle(handles[0]);
     return false;
   }
   SetHandleInformation(link.ToBridge, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(link.FromBridge, HANDLE_FLAG_INHERIT, 0);
+  HANDLE output = Inheritable(STD_OUTPUT_HANDLE), error = Inheritable(STD_ERROR_HANDLE);
+  int count = 2;
+  if (output) handles[count++] = output;
+  if (error) handles[count++] = error;
 
-  char command_line[2 * MAX_PATH + 80];
-  std::snprintf(command_line, sizeof command_line, "\"%s\" %llu %llu %lu", path,
-                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(bridge_in)),
-                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(bridge_out)),
-                static_cast<unsigned long>(idle_ms));
-  HANDLE handles[2] = {bridge_in, bridge_out};
+  wchar_t command_line[80] = L"qv5_bridge.exe";
+  AppendNumber(command_line, std::uintptr_t(handles[0]));
+  AppendNumber(command_line, std::uintptr_t(handles[1]));
   SIZE_T size = 0;
   InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
   static unsigned char attributes_space[256];
@@ -96,100 +118,75 @@ bool StartBridge(DWORD idle_ms) {
           : nullptr;
   bool listed = attributes && InitializeProcThreadAttributeList(attributes, 1, 0, &size) &&
                 UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles,
-                                          sizeof handles, nullptr, nullptr);
-  STARTUPINFOEXA startup = {};
+                                          count * sizeof(HANDLE), nullptr, nullptr);
+  STARTUPINFOEXW startup = {};
   startup.StartupInfo.cb = listed ? sizeof startup : sizeof startup.StartupInfo;
   startup.lpAttributeList = listed ? attributes : nullptr;
+  if (count > 2) {
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdOutput = output;
+    startup.StartupInfo.hStdError = error;
+  }
   PROCESS_INFORMATION process = {};
-  BOOL started = CreateProcessA(path, command_line, nullptr, nullptr, TRUE,
-                                CREATE_NO_WINDOW | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0),
+  BOOL started = CreateProcessW(path, command_line, nullptr, nullptr, TRUE,
+                                CREATE_NO_WINDOW | CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT |
+                                    (listed ? EXTENDED_STARTUPINFO_PRESENT : 0),
                                 nullptr, nullptr, &startup.StartupInfo, &process);
   if (listed) DeleteProcThreadAttributeList(attributes);
-  CloseHandle(bridge_in);
-  CloseHandle(bridge_out);
+  for (HANDLE handle : handles)
+    if (handle) CloseHandle(handle);
   if (!started) {
     CloseLink();
     return false;
   }
-  CloseHandle(process.hThread);
   link.Process = process.hProcess;
+  // Where the host is in a job of its own that allows no other, the bridge goes without.
+  link.Job = CreateJobObjectW(nullptr, nullptr);
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (link.Job && !(SetInformationJobObject(link.Job, JobObjectExtendedLimitInformation, &limits,
+                                            sizeof limits) &&
+                    AssignProcessToJobObject(link.Job, link.Process))) {
+    CloseHandle(link.Job);
+    link.Job = nullptr;
+  }
+  ResumeThread(process.hThread);
+  CloseHandle(process.hThread);
   return true;
 }
 
-// The call as the bridge needs it: for each input its class facts and first element, and
-// the caller's current folder and environment, in which the bridge runs it.
-bool WriteCall(BridgeWriter &out, int nlhs, int nrhs, const mxArray *prhs[]) {
-  StartMessage(out, message, sizeof message, kBridgeCall);
-  PutBytes(out, kCommandName, std::uint32_t(std::strlen(kCommandName)));
-  PutU32(out, std::uint32_t(nlhs));
-  PutU32(out, std::uint32_t(nrhs));
-  int described = nrhs < kBridgeMaxInputs ? nrhs : kBridgeMaxInputs;
-  PutU32(out, std::uint32_t(described));
-  for (int i = 0; i < described; ++i) {
-    const mxArray *input = prhs[i];
-    std::uint8_t flags =
-        (mxIsDouble(input) ? kInputDouble : 0) | (mxIsComplex(input) ? kInputComplex : 0) |
-        (mxIsSparse(input) ? kInputSparse : 0) | (mxIsLogical(input) ? kInputLogical : 0);
-    std::uint64_t elements = std::uint64_t(mxGetNumberOfElements(input));
-    // Only a full double array's first element is read: it is all the checks let through.
-    bool readable = (flags & kInputDouble) && !(flags & kInputSparse) && elements >= 1;
-    PutU8(out, flags);
-    PutU64(out, elements);
-    PutDouble(out, readable ? mxGetPr(input)[0] : 0.0);
-  }
-  char folder[4 * MAX_PATH];
-  DWORD length = GetCurrentDirectoryA(sizeof folder, folder);
-  PutBytes(out, folder, length < sizeof folder ? length : 0);
-  char *environment = GetEnvironmentStringsA();
-  const char *end = environment;
-  while (end[0] || end[1])
-    ++end;
-  PutBytes(out, environment, std::uint32_t(end + 2 - environment));
-  FreeEnvironmentStringsA(environment);
-  return !out.Overflow;
-}
-
-// Sends the call to a running bridge, or to a new one when none runs or the one that ran had
-// gone before it took the call (it stayed past its idle time, or was left by a call the host
-// ended). Null when it is taken, else the fixed text of the failure.
-const char *Hand(BridgeWriter &call) {
-  DWORD idle_ms = IdleMs();
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    if (!link.Process && !StartBridge(idle_ms)) return kNotStarted;
-    BridgeKind kind;
-    BridgeReader in;
-    BridgeRead read = SendMessage(link.ToBridge, call)
-                          ? ReceiveMessage(link.FromBridge, message, &kind, in)
-                          : kReadEnded;
-    if (read == kReadDone && kind == kBridgeTaken) return nullptr;
-    CloseLink();
-    if (read == kReadBroken || read == kReadDone) return kBroken;
-  }
-  return kNotStarted;
-}
-
-struct Made {
-  std::uint32_t Rows, Columns;
-  char Name[64];
-  mxArray *Array;
-};
-
-// Copies each array's data from its mapping into the host's array.
-bool CopyArrays(const Made *made, int count) {
-  for (int i = 0; i < count; ++i) {
-    std::size_t bytes = std::size_t(made[i].Rows) * made[i].Columns * sizeof(double);
-    HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, made[i].Name);
-    if (!mapping) return false;
-    void *view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
-    MEMORY_BASIC_INFORMATION region = {};
-    bool whole = view && VirtualQuery(view, &region, sizeof region) == sizeof region &&
-                 region.RegionSize >= bytes;
-    if (whole && bytes) std::memcpy(mxGetPr(made[i].Array), view, bytes);
+// A mapping of at least BYTES; a new one is handed to the bridge with the next message.
+bool HoldMapping(std::uint64_t bytes) {
+  if (bytes <= link.Bytes) return true;
+  std::uint64_t grown = (bytes + kMappingStep - 1) / kMappingStep * kMappingStep;
+  HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
+                                      DWORD(grown >> 32), DWORD(grown), nullptr);
+  void *view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0) : nullptr;
+  HANDLE handed = nullptr;
+  if (!view || !DuplicateHandle(GetCurrentProcess(), mapping, link.Process, &handed,
+                                FILE_MAP_READ | FILE_MAP_WRITE, FALSE, 0)) {
     if (view) UnmapViewOfFile(view);
-    CloseHandle(mapping);
-    if (!whole) return false;
+    if (mapping) CloseHandle(mapping);
+    return false;
   }
+  // One handed over before and never announced is the bridge's to close no more.
+  if (link.Handed)
+    DuplicateHandle(link.Process, reinterpret_cast<HANDLE>(std::uintptr_t(link.Handed)), nullptr,
+                    nullptr, 0, FALSE, DUPLICATE_CLOSE_SOURCE);
+  if (link.View) UnmapViewOfFile(link.View);
+  if (link.Mapping) CloseHandle(link.Mapping);
+  link.Mapping = mapping;
+  link.View = static_cast<unsigned char *>(view);
+  link.Bytes = grown;
+  link.Handed = std::uint64_t(reinterpret_cast<std::uintptr_t>(handed));
   return true;
+}
+
+// The mapping as the next message tells it; from then on the bridge has it.
+BridgeMapping Announce() {
+  BridgeMapping mapping = {link.Handed, link.Bytes};
+  link.Handed = 0;
+  return mapping;
 }
 
 void FailLink(const char *text) {
@@ -197,71 +194,124 @@ void FailLink(const char *text) {
   mexErrMsgTxt(text);
 }
 
+template <typename Message>
+void Send(BridgeKind kind, const Message &sent, void (*put)(BridgeWriter &, const Message &)) {
+  StartMessage(outgoing);
+  put(outgoing, sent);
+  if (!SendMessage(link.ToBridge, outgoing, HeaderOf(outgoing, kind))) FailLink(kEnded);
+}
+
+// The next message of the bridge, of KIND or else the Answer; fails the call on anything else.
+BridgeKind Receive(BridgeKind kind, BridgeReader &in) {
+  BridgeHeader header;
+  BridgeRead read = ReceiveMessage(link.FromBridge, message, &header, in);
+  if (read == kReadEnded) FailLink(kEnded);
+  if (read == kReadOtherVersion) FailLink(kOtherVersion);
+  if (read == kReadBroken || (header.Kind != kind && header.Kind != kBridgeAnswer))
+    FailLink(kBroken);
+  return BridgeKind(header.Kind);
+}
+
+// The call as the bridge needs it: for each input its facts and, when it is read as a number,
+// its first element; the caller's current folder and environment, in which the bridge runs
+// it, go at the start of the mapping.
+void DescribeCall(BridgeCall &call, int nlhs, int nrhs, const mxArray *prhs[]) {
+  std::memcpy(call.Command, kCommandName, sizeof kCommandName);
+  call.Nlhs = nlhs;
+  call.Nrhs = nrhs;
+  call.Described = std::uint32_t(nrhs < kBridgeMaxInputs ? nrhs : kBridgeMaxInputs);
+  for (std::uint32_t i = 0; i < call.Described; ++i) {
+    const mxArray *input = prhs[i];
+    InputFacts facts = {mxIsDouble(input), mxIsComplex(input), mxIsSparse(input),
+                        mxIsLogical(input), size_t(mxGetNumberOfElements(input))};
+    call.Inputs[i] = {facts, IsRealDouble(facts) ? mxGetPr(input)[0] : 0.0};
+  }
+  static wchar_t folder[32768];
+  DWORD folder_units = GetCurrentDirectoryW(32768, folder);
+  if (folder_units >= 32768) folder_units = 0;
+  wchar_t *environment = GetEnvironmentStringsW();
+  const wchar_t *end = environment;
+  while (end[0] || end[1])
+    ++end;
+  std::uint32_t environment_units = std::uint32_t(end + 2 - environment);
+  if (!HoldMapping((std::uint64_t(folder_units) + environment_units) * sizeof(wchar_t))) {
+    FreeEnvironmentStringsW(environment);
+    mexErrMsgTxt(kOutOfMemory);
+  }
+  std::memcpy(link.View, folder, folder_units * sizeof(wchar_t));
+  std::memcpy(link.View + folder_units * sizeof(wchar_t), environment,
+              environment_units * sizeof(wchar_t));
+  FreeEnvironmentStringsW(environment);
+  call.FolderUnits = folder_units;
+  call.EnvironmentUnits = environment_units;
+  call.Mapping = Announce();
+}
+
+// The host makes each array the bridge's command makes, and the mapping grows to hold them.
+// A host that cannot make one ends the call here, before the bridge loads the driver.
+void MakeArrays(const BridgeSizes &sizes, mxArray *made[], std::uint64_t offsets[]) {
+  std::uint64_t end = 0;
+  for (std::uint32_t i = 0; i < sizes.Count; ++i) {
+    offsets[i] = end;
+    end = BridgeArrayEnd(end, sizes.Arrays[i]);
+  }
+  if (!HoldMapping(end)) mexErrMsgTxt(kOutOfMemory);
+  for (std::uint32_t i = 0; i < sizes.Count; ++i)
+    made[i] = mxCreateDoubleMatrix(int(sizes.Arrays[i].Rows), int(sizes.Arrays[i].Columns),
+                                   sizes.Arrays[i].Complex ? mxCOMPLEX : mxREAL);
+}
+
+// Each output slot names an array of the call or none, and no array twice.
+bool AnswerHolds(const BridgeAnswer &answer, std::uint32_t slots, std::uint32_t count) {
+  if (answer.Slots != slots) return false;
+  for (std::uint32_t i = 0; i < slots; ++i) {
+    std::int32_t given = answer.Given[i];
+    if (given == kBridgeNoArray) continue;
+    if (given < 0 || std::uint32_t(given) >= count) return false;
+    for (std::uint32_t k = 0; k < i; ++k)
+      if (answer.Given[k] == given) return false;
+  }
+  return true;
+}
+
 } // namespace
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
-  BridgeWriter call;
-  if (!WriteCall(call, nlhs, nrhs, prhs)) mexErrMsgTxt(kBroken);
-  const char *failure = Hand(call);
-  if (failure) FailLink(failure);
+  if (!link.Process) {
+    if (!StartBridge()) mexErrMsgTxt(kNotStarted);
+    mexAtExit(EndBridge);
+  }
+  static BridgeCall call;
+  DescribeCall(call, nlhs, nrhs, prhs);
+  Send(kBridgeCall, call, PutCall);
 
-  // The arrays the command makes, each made by the host as the bridge asks for it, before
-  // the bridge goes on to load the driver; a host that cannot make one ends the call here.
-  static Made made[kBridgeMaxArrays];
-  int count = 0;
-  BridgeKind kind;
+  static BridgeSizes sizes;
+  static BridgeAnswer answer;
+  static BridgeMade made;
+  static mxArray *arrays[kBridgeMaxArrays];
+  static std::uint64_t offsets[kBridgeMaxArrays];
+  sizes.Count = 0;
   BridgeReader in;
-  for (;;) {
-    BridgeRead read = ReceiveMessage(link.FromBridge, message, &kind, in);
-    if (read == kReadEnded) FailLink(kEnded);
-    if (read == kReadBroken) FailLink(kBroken);
-    if (kind != kBridgeCreate) break;
-    Made &next = made[count];
-    next.Rows = GetU32(in);
-    next.Columns = GetU32(in);
-    bool complex = GetU32(in) != 0;
-    std::uint32_t length = 0;
-    const char *name = GetBytes(in, &length);
-    if (in.Bad || count == kBridgeMaxArrays || length >= sizeof next.Name) FailLink(kBroken);
-    std::memcpy(next.Name, name, length);
-    next.Name[length] = '\0';
-    next.Array = mxCreateDoubleMatrix(next.Rows, next.Columns, complex ? mxCOMPLEX : mxREAL);
-    ++count;
-    BridgeWriter reply;
-    StartMessage(reply, message, sizeof message, kBridgeMade);
-    if (!SendMessage(link.ToBridge, reply)) FailLink(kEnded);
+  if (Receive(kBridgeSizes, in) == kBridgeSizes) {
+    if (!GetSizes(in, &sizes)) FailLink(kBroken);
+    MakeArrays(sizes, arrays, offsets);
+    made.Mapping = Announce();
+    Send(kBridgeMade, made, PutMade);
+    if (Receive(kBridgeAnswer, in) != kBridgeAnswer) FailLink(kBroken);
   }
-  if (kind != kBridgeAnswer) FailLink(kBroken);
-
-  bool failed = GetU8(in) != 0;
-  std::uint32_t printed_length = 0, error_length = 0;
-  const char *printed = GetBytes(in, &printed_length);
-  const char *error = GetBytes(in, &error_length);
-  std::uint32_t slots = GetU32(in);
   int wanted = nlhs > 1 ? nlhs : 1;
-  if (in.Bad || printed_length > kBridgeMaxText || error_length > kBridgeMaxText ||
-      slots != std::uint32_t(wanted < kBridgeMaxSlots ? wanted : kBridgeMaxSlots))
-    FailLink(kBroken);
-  static int given[kBridgeMaxSlots];
-  for (std::uint32_t i = 0; i < slots; ++i) {
-    std::uint32_t index = GetU32(in);
-    if (in.Bad || (index != std::uint32_t(kBridgeNoArray) && index >= std::uint32_t(count)))
-      FailLink(kBroken);
-    given[i] = int(index);
-  }
-  static char printed_text[kBridgeMaxText + 1], error_text[kBridgeMaxText + 1];
-  std::memcpy(printed_text, printed, printed_length);
-  printed_text[printed_length] = '\0';
-  std::memcpy(error_text, error, error_length);
-  error_text[error_length] = '\0';
-  if (!failed && !CopyArrays(made, count)) FailLink(kBroken);
-  BridgeWriter copied;
-  StartMessage(copied, message, sizeof message, kBridgeCopied);
-  if (!SendMessage(link.ToBridge, copied)) FailLink(kEnded);
-  if (IdleMs() == 0) CloseLink();
+  std::uint32_t slots = std::uint32_t(wanted < kBridgeMaxSlots ? wanted : kBridgeMaxSlots);
+  if (!GetAnswer(in, &answer) || !AnswerHolds(answer, slots, sizes.Count)) FailLink(kBroken);
 
-  if (printed_length) mexPrintf("%s", printed_text);
-  if (failed) mexErrMsgTxt(error_text);
+  if (answer.PrintedLength) mexPrintf("%.*s", int(answer.PrintedLength), answer.Printed);
+  if (answer.Failed) {
+    static char error[kBridgeMaxText + 1];
+    std::memcpy(error, answer.Error, answer.ErrorLength);
+    error[answer.ErrorLength] = '\0';
+    mexErrMsgTxt(error);
+  }
+  for (std::uint32_t i = 0; i < sizes.Count; ++i)
+    std::memcpy(mxGetPr(arrays[i]), link.View + offsets[i], BridgeArrayBytes(sizes.Arrays[i]));
   for (std::uint32_t i = 0; i < slots; ++i)
-    if (given[i] != kBridgeNoArray) plhs[i] = made[given[i]].Array;
+    if (answer.Given[i] != kBridgeNoArray) plhs[i] = arrays[answer.Given[i]];
 }

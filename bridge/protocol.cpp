@@ -1,21 +1,21 @@
 #include "protocol.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
 
-const std::uint32_t kHeaderSize = 12;
-
+// Fields are in the byte order of both sides, which Windows has only one of.
 void PutRaw(BridgeWriter &out, const void *bytes, std::uint32_t length) {
-  if (out.Overflow || length > out.Capacity - out.Size) {
+  if (out.Overflow || length > kBridgeMaxMessage - out.Size) {
     out.Overflow = true;
     return;
   }
   std::memcpy(out.Data + out.Size, bytes, length);
   out.Size += length;
 }
+template <typename T> void Put(BridgeWriter &out, T value) { PutRaw(out, &value, sizeof value); }
 
-// Fields are in the byte order of both sides, which Windows has only one of.
 bool GetRaw(BridgeReader &in, void *bytes, std::uint32_t length) {
   if (in.Bad || length > in.Size - in.At) {
     in.Bad = true;
@@ -26,12 +26,38 @@ bool GetRaw(BridgeReader &in, void *bytes, std::uint32_t length) {
   in.At += length;
   return true;
 }
-
-std::uint32_t ReadU32At(const unsigned char *bytes) {
-  std::uint32_t value;
-  std::memcpy(&value, bytes, sizeof value);
+template <typename T> T Get(BridgeReader &in) {
+  T value;
+  GetRaw(in, &value, sizeof value);
   return value;
 }
+
+// A text: its length, then as many of its bytes as its storage holds. A length beyond LIMIT
+// is refused on reading.
+void PutText(BridgeWriter &out, const char *text, std::uint32_t length, std::uint32_t limit) {
+  Put(out, length);
+  PutRaw(out, text, length <= limit ? length : 0);
+}
+std::uint32_t GetText(BridgeReader &in, char *text, std::uint32_t limit) {
+  std::uint32_t length = Get<std::uint32_t>(in);
+  if (length > limit) in.Bad = true;
+  GetRaw(in, text, in.Bad ? 0 : length);
+  return in.Bad ? 0 : length;
+}
+
+void PutMapping(BridgeWriter &out, const BridgeMapping &mapping) {
+  Put(out, mapping.Handle);
+  Put(out, mapping.Bytes);
+}
+BridgeMapping GetMapping(BridgeReader &in) {
+  BridgeMapping mapping;
+  mapping.Handle = Get<std::uint64_t>(in);
+  mapping.Bytes = Get<std::uint64_t>(in);
+  return mapping;
+}
+
+// The payload was read to its end and no further.
+bool Whole(const BridgeReader &in) { return !in.Bad && in.At == in.Size; }
 
 // Reads exactly LENGTH bytes; false when the pipe ended first.
 bool ReadAll(HANDLE pipe, unsigned char *bytes, std::uint32_t length) {
@@ -46,66 +72,120 @@ bool ReadAll(HANDLE pipe, unsigned char *bytes, std::uint32_t length) {
 
 } // namespace
 
-void StartMessage(BridgeWriter &out, unsigned char *buffer, std::uint32_t capacity,
-                  BridgeKind kind) {
-  out.Data = buffer;
-  out.Capacity = capacity;
-  out.Size = 0;
-  out.Overflow = capacity < kHeaderSize;
-  PutU32(out, kBridgeMagic);
-  PutU32(out, kind);
-  PutU32(out, 0); // the payload length, filled in when sent
+std::uint64_t BridgeArrayBytes(const BridgeArray &array) {
+  return std::uint64_t(array.Rows) * array.Columns * sizeof(double);
+}
+std::uint64_t BridgeArrayEnd(std::uint64_t start, const BridgeArray &array) {
+  return (start + BridgeArrayBytes(array) + 63) & ~std::uint64_t(63);
 }
 
-void PutU8(BridgeWriter &out, std::uint8_t value) { PutRaw(out, &value, sizeof value); }
-void PutU32(BridgeWriter &out, std::uint32_t value) { PutRaw(out, &value, sizeof value); }
-void PutU64(BridgeWriter &out, std::uint64_t value) { PutRaw(out, &value, sizeof value); }
-void PutDouble(BridgeWriter &out, double value) { PutRaw(out, &value, sizeof value); }
-void PutBytes(BridgeWriter &out, const void *bytes, std::uint32_t length) {
-  PutU32(out, length);
-  PutRaw(out, bytes, length);
-}
-
-std::uint8_t GetU8(BridgeReader &in) {
-  std::uint8_t value;
-  GetRaw(in, &value, sizeof value);
-  return value;
-}
-std::uint32_t GetU32(BridgeReader &in) {
-  std::uint32_t value;
-  GetRaw(in, &value, sizeof value);
-  return value;
-}
-std::uint64_t GetU64(BridgeReader &in) {
-  std::uint64_t value;
-  GetRaw(in, &value, sizeof value);
-  return value;
-}
-double GetDouble(BridgeReader &in) {
-  double value;
-  GetRaw(in, &value, sizeof value);
-  return value;
-}
-const char *GetBytes(BridgeReader &in, std::uint32_t *length) {
-  *length = GetU32(in);
-  if (in.Bad || *length > in.Size - in.At) {
-    in.Bad = true;
-    *length = 0;
-    return nullptr;
+void PutCall(BridgeWriter &out, const BridgeCall &call) {
+  PutText(out, call.Command, std::uint32_t(strnlen(call.Command, kBridgeMaxName)),
+          kBridgeMaxName - 1);
+  Put(out, call.Nlhs);
+  Put(out, call.Nrhs);
+  Put(out, call.Described);
+  for (std::uint32_t i = 0; i < call.Described && i < std::uint32_t(kBridgeMaxInputs); ++i) {
+    const InputFacts &facts = call.Inputs[i].Facts;
+    Put(out, std::uint8_t(facts.Double));
+    Put(out, std::uint8_t(facts.Complex));
+    Put(out, std::uint8_t(facts.Sparse));
+    Put(out, std::uint8_t(facts.Logical));
+    Put(out, std::uint64_t(facts.Elements));
+    Put(out, call.Inputs[i].First);
   }
-  const char *bytes = reinterpret_cast<const char *>(in.Data + in.At);
-  in.At += *length;
-  return bytes;
+  PutMapping(out, call.Mapping);
+  Put(out, call.FolderUnits);
+  Put(out, call.EnvironmentUnits);
 }
 
-void SealMessage(BridgeWriter &out) {
-  if (out.Overflow) return;
-  std::uint32_t payload = out.Size - kHeaderSize;
-  std::memcpy(out.Data + 8, &payload, sizeof payload);
+bool GetCall(BridgeReader &in, BridgeCall *call) {
+  std::uint32_t length = GetText(in, call->Command, kBridgeMaxName - 1);
+  call->Command[length] = '\0';
+  call->Nlhs = Get<std::int32_t>(in);
+  call->Nrhs = Get<std::int32_t>(in);
+  call->Described = Get<std::uint32_t>(in);
+  if (call->Described > std::uint32_t(kBridgeMaxInputs) || call->Nlhs < 0 || call->Nrhs < 0)
+    return false;
+  for (std::uint32_t i = 0; i < call->Described; ++i) {
+    InputFacts &facts = call->Inputs[i].Facts;
+    facts.Double = Get<std::uint8_t>(in) != 0;
+    facts.Complex = Get<std::uint8_t>(in) != 0;
+    facts.Sparse = Get<std::uint8_t>(in) != 0;
+    facts.Logical = Get<std::uint8_t>(in) != 0;
+    std::uint64_t elements = Get<std::uint64_t>(in);
+    // More than this side counts is as good as the most it counts: at least one.
+    facts.Elements = elements > SIZE_MAX ? SIZE_MAX : size_t(elements);
+    call->Inputs[i].First = Get<double>(in);
+  }
+  call->Mapping = GetMapping(in);
+  call->FolderUnits = Get<std::uint32_t>(in);
+  call->EnvironmentUnits = Get<std::uint32_t>(in);
+  return Whole(in);
 }
 
-bool SendBytes(HANDLE pipe, const unsigned char *bytes, std::uint32_t length) {
-  while (length > 0) {
+void PutSizes(BridgeWriter &out, const BridgeSizes &sizes) {
+  Put(out, sizes.Count);
+  for (std::uint32_t i = 0; i < sizes.Count && i < std::uint32_t(kBridgeMaxArrays); ++i) {
+    Put(out, sizes.Arrays[i].Rows);
+    Put(out, sizes.Arrays[i].Columns);
+    Put(out, sizes.Arrays[i].Complex);
+  }
+}
+
+bool GetSizes(BridgeReader &in, BridgeSizes *sizes) {
+  sizes->Count = Get<std::uint32_t>(in);
+  if (sizes->Count > std::uint32_t(kBridgeMaxArrays)) return false;
+  for (std::uint32_t i = 0; i < sizes->Count; ++i) {
+    sizes->Arrays[i].Rows = Get<std::uint32_t>(in);
+    sizes->Arrays[i].Columns = Get<std::uint32_t>(in);
+    sizes->Arrays[i].Complex = Get<std::uint8_t>(in);
+  }
+  return Whole(in);
+}
+
+void PutMade(BridgeWriter &out, const BridgeMade &made) { PutMapping(out, made.Mapping); }
+
+bool GetMade(BridgeReader &in, BridgeMade *made) {
+  made->Mapping = GetMapping(in);
+  return Whole(in);
+}
+
+void PutAnswer(BridgeWriter &out, const BridgeAnswer &answer) {
+  Put(out, answer.Failed);
+  PutText(out, answer.Printed, answer.PrintedLength, kBridgeMaxText);
+  PutText(out, answer.Error, answer.ErrorLength, kBridgeMaxText);
+  Put(out, answer.Slots);
+  for (std::uint32_t i = 0; i < answer.Slots && i < std::uint32_t(kBridgeMaxSlots); ++i)
+    Put(out, answer.Given[i]);
+}
+
+bool GetAnswer(BridgeReader &in, BridgeAnswer *answer) {
+  answer->Failed = Get<std::uint8_t>(in);
+  answer->PrintedLength = GetText(in, answer->Printed, kBridgeMaxText);
+  answer->ErrorLength = GetText(in, answer->Error, kBridgeMaxText);
+  answer->Slots = Get<std::uint32_t>(in);
+  if (answer->Slots > std::uint32_t(kBridgeMaxSlots)) return false;
+  for (std::uint32_t i = 0; i < answer->Slots; ++i)
+    answer->Given[i] = Get<std::int32_t>(in);
+  return Whole(in);
+}
+
+void StartMessage(BridgeWriter &out) {
+  out.Size = kBridgeHeaderBytes;
+  out.Overflow = false;
+}
+
+BridgeHeader HeaderOf(const BridgeWriter &out, BridgeKind kind) {
+  return {kBridgeMagic, kBridgeVersion, kind, out.Size - kBridgeHeaderBytes};
+}
+
+bool SendMessage(HANDLE pipe, BridgeWriter &out, const BridgeHeader &header) {
+  if (out.Overflow) return false;
+  const std::uint32_t fields[4] = {header.Magic, header.Version, header.Kind, header.Length};
+  std::memcpy(out.Data, fields, kBridgeHeaderBytes);
+  const unsigned char *bytes = out.Data;
+  for (std::uint32_t length = out.Size; length > 0;) {
     DWORD put = 0;
     if (!WriteFile(pipe, bytes, length, &put, nullptr) || put == 0) return false;
     bytes += put;
@@ -114,20 +194,18 @@ bool SendBytes(HANDLE pipe, const unsigned char *bytes, std::uint32_t length) {
   return true;
 }
 
-bool SendMessage(HANDLE pipe, BridgeWriter &out) {
-  SealMessage(out);
-  return !out.Overflow && SendBytes(pipe, out.Data, out.Size);
-}
-
-BridgeRead ReceiveMessage(HANDLE pipe, unsigned char *buffer, BridgeKind *kind, BridgeReader &in) {
-  if (!ReadAll(pipe, buffer, kHeaderSize)) return kReadEnded;
-  std::uint32_t length = ReadU32At(buffer + 8);
-  if (ReadU32At(buffer) != kBridgeMagic || length > kBridgeMaxMessage - kHeaderSize)
-    return kReadBroken;
-  if (!ReadAll(pipe, buffer + kHeaderSize, length)) return kReadEnded;
-  *kind = static_cast<BridgeKind>(ReadU32At(buffer + 4));
-  in.Data = buffer + kHeaderSize;
-  in.Size = length;
+BridgeRead ReceiveMessage(HANDLE pipe, unsigned char *buffer, BridgeHeader *header,
+                          BridgeReader &in) {
+  if (!ReadAll(pipe, buffer, kBridgeHeaderBytes)) return kReadEnded;
+  std::uint32_t fields[4];
+  std::memcpy(fields, buffer, kBridgeHeaderBytes);
+  *header = {fields[0], fields[1], fields[2], fields[3]};
+  if (header->Magic != kBridgeMagic) return kReadBroken;
+  if (header->Version != kBridgeVersion) return kReadOtherVersion;
+  if (header->Length > kBridgeMaxMessage - kBridgeHeaderBytes) return kReadBroken;
+  if (!ReadAll(pipe, buffer + kBridgeHeaderBytes, header->Length)) return kReadEnded;
+  in.Data = buffer + kBridgeHeaderBytes;
+  in.Size = header->Length;
   in.At = 0;
   in.Bad = false;
   return kReadDone;

@@ -1,11 +1,13 @@
-// What a 64-bit module and qv5_bridge.exe say to each other. Each message is a header (magic,
-// kind, payload length) and a payload of little-endian fields, over a pair of pipes; the
-// samples do not travel in messages but in file mappings the bridge makes, one per array, into
-// which the driver writes them and from which the module copies them into the host's arrays.
+// What a 64-bit module and qv5_bridge.exe say to each other, over a pair of anonymous pipes.
+// Each message is a header and a payload of little-endian fields; each kind is one struct with
+// one function that writes it and one that reads it. The samples do not travel in messages:
+// the module makes one unnamed file mapping, hands the bridge a handle of it, and grows it when
+// a call needs more; the driver writes into it and the module copies from it into the host's
+// arrays. The caller's current folder and environment travel in it too, at its start.
 //
-// One call:  module: Call            bridge: Taken
-//            bridge: Create (each array the command makes)   module: Made
-//            bridge: Answer          module: Copied
+// One call:  module: Call     bridge: Sizes (the arrays the command makes), or the Answer when
+//                                     the call ends before the driver is loaded
+//            module: Made     bridge: Answer
 // Used by both sides, and built by the user's own mex: plain C++ over <windows.h> alone.
 #pragma once
 
@@ -15,67 +17,119 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-enum BridgeKind : std::uint32_t {
-  kBridgeCall = 1, // command name, nlhs, nrhs, each input's facts, current folder, environment
-  kBridgeTaken,    // the bridge has taken the call: from here on it may touch the driver
-  kBridgeCreate,   // rows, columns, the name of the mapping that holds the array's data
-  kBridgeMade,     // the host has made that array
-  kBridgeAnswer,   // failed, printed text, error text, for each output slot its array or none
-  kBridgeCopied,   // the module has copied the arrays: the bridge may drop the mappings
+#include "host_interface.h"
+
+// A module and a bridge of different versions do not read each other's messages: the magic
+// and the version open every message of every version.
+const std::uint32_t kBridgeMagic = 0x42355651; // "QV5B"
+// A test build of a module gives another (QV5_BRIDGE_VERSION), to show what users then see.
+#ifndef QV5_BRIDGE_VERSION
+#define QV5_BRIDGE_VERSION 2
+#endif
+const std::uint32_t kBridgeVersion = QV5_BRIDGE_VERSION;
+
+enum BridgeKind : std::uint32_t { kBridgeCall = 1, kBridgeSizes, kBridgeMade, kBridgeAnswer };
+
+struct BridgeHeader {
+  std::uint32_t Magic, Version, Kind, Length; // Length: the payload's bytes
 };
 
-const std::uint32_t kBridgeMagic = 0x35565142; // "BQV5"
-const std::uint32_t kBridgeMaxMessage = 1u << 20;
+const std::uint32_t kBridgeHeaderBytes = 16;
+const std::uint32_t kBridgeMaxMessage = 32768;
 const int kBridgeMaxInputs = 64;           // facts beyond these are not sent: no command reads them
 const int kBridgeMaxSlots = 64;            // output slots the bridge gives a command
 const int kBridgeMaxArrays = 16;           // arrays one call may make
 const int kBridgeNoArray = -1;             // an output slot the command left empty
 const std::uint32_t kBridgeMaxText = 8192; // printed or error text of one call
+const std::uint32_t kBridgeMaxName = 32;   // a command's name
 
-// What the bridge's input checks need of an input, as the caller's host reports it.
-enum BridgeInputFlag : std::uint8_t {
-  kInputDouble = 1,
-  kInputComplex = 2,
-  kInputSparse = 4,
-  kInputLogical = 8,
+// What the commands' input checks need of an input, as the caller's host reports it.
+struct BridgeInput {
+  InputFacts Facts;
+  double First; // read only from a real double (IsRealDouble), else 0
 };
 
-// A message being written into a caller's buffer; Overflow once it did not fit.
+// The mapping as the module last made it: a handle in the bridge's process (0: the one the
+// bridge already has) and its size.
+struct BridgeMapping {
+  std::uint64_t Handle, Bytes;
+};
+
+struct BridgeCall {
+  char Command[kBridgeMaxName]; // ends with a zero
+  std::int32_t Nlhs, Nrhs;
+  std::uint32_t Described; // the inputs of Inputs, at most kBridgeMaxInputs
+  BridgeInput Inputs[kBridgeMaxInputs];
+  BridgeMapping Mapping;
+  // UTF-16 units at the start of the mapping: the current folder, then the environment block.
+  std::uint32_t FolderUnits, EnvironmentUnits;
+};
+
+struct BridgeArray {
+  std::uint32_t Rows, Columns;
+  std::uint8_t Complex;
+};
+// The arrays the command makes, in the order it makes them; each lies in the mapping where
+// BridgeArrayEnd of the one before it says.
+struct BridgeSizes {
+  std::uint32_t Count;
+  BridgeArray Arrays[kBridgeMaxArrays];
+};
+
+// The host has made every array, and the mapping holds them all.
+struct BridgeMade {
+  BridgeMapping Mapping;
+};
+
+struct BridgeAnswer {
+  std::uint8_t Failed;
+  std::uint32_t PrintedLength, ErrorLength; // at most kBridgeMaxText each
+  char Printed[kBridgeMaxText];
+  char Error[kBridgeMaxText];
+  std::uint32_t Slots;
+  std::int32_t
+      Given[kBridgeMaxSlots]; // each slot's array, by its place in Sizes, or kBridgeNoArray
+};
+
+// The bytes of one array, and where the next one starts: arrays lie one after another in the
+// mapping, each at a multiple of 64 bytes.
+std::uint64_t BridgeArrayBytes(const BridgeArray &array);
+std::uint64_t BridgeArrayEnd(std::uint64_t start, const BridgeArray &array);
+
+// A message being written into a buffer of kBridgeMaxMessage bytes, its header first; Overflow
+// once it did not fit.
 struct BridgeWriter {
-  unsigned char *Data;
-  std::uint32_t Capacity, Size;
+  unsigned char Data[kBridgeMaxMessage];
+  std::uint32_t Size;
   bool Overflow;
 };
-// A message being read; Bad once a field ran past its end.
+// A message's payload being read; Bad once a field ran past its end or held what no message may.
 struct BridgeReader {
   const unsigned char *Data;
   std::uint32_t Size, At;
   bool Bad;
 };
 
-void StartMessage(BridgeWriter &out, unsigned char *buffer, std::uint32_t capacity,
-                  BridgeKind kind);
-void PutU8(BridgeWriter &out, std::uint8_t value);
-void PutU32(BridgeWriter &out, std::uint32_t value);
-void PutU64(BridgeWriter &out, std::uint64_t value);
-void PutDouble(BridgeWriter &out, double value);
-void PutBytes(BridgeWriter &out, const void *bytes, std::uint32_t length); // length, then bytes
+void PutCall(BridgeWriter &out, const BridgeCall &call);
+void PutSizes(BridgeWriter &out, const BridgeSizes &sizes);
+void PutMade(BridgeWriter &out, const BridgeMade &made);
+void PutAnswer(BridgeWriter &out, const BridgeAnswer &answer);
+// Each reads the whole payload; false when it is not exactly a message of that kind.
+bool GetCall(BridgeReader &in, BridgeCall *call);
+bool GetSizes(BridgeReader &in, BridgeSizes *sizes);
+bool GetMade(BridgeReader &in, BridgeMade *made);
+bool GetAnswer(BridgeReader &in, BridgeAnswer *answer);
 
-std::uint8_t GetU8(BridgeReader &in);
-std::uint32_t GetU32(BridgeReader &in);
-std::uint64_t GetU64(BridgeReader &in);
-double GetDouble(BridgeReader &in);
-// The bytes of a PutBytes field, not copied; null and length 0 when it runs past the end.
-const char *GetBytes(BridgeReader &in, std::uint32_t *length);
+// A message begun: the header's room kept, the payload to follow.
+void StartMessage(BridgeWriter &out);
+// The header of the message as written so far, which SendMessage puts in front of it.
+BridgeHeader HeaderOf(const BridgeWriter &out, BridgeKind kind);
+// Writes HEADER and the payload in one go; false when it overflowed or the other side has gone.
+bool SendMessage(HANDLE pipe, BridgeWriter &out, const BridgeHeader &header);
 
-enum BridgeRead { kReadDone, kReadEnded, kReadBroken };
-
-// Fills in the payload length: the message is then ready to send as its bytes stand.
-void SealMessage(BridgeWriter &out);
-// Writes all the bytes; false when the other side has gone.
-bool SendBytes(HANDLE pipe, const unsigned char *bytes, std::uint32_t length);
-// Seals and sends the message; false when it overflowed or the other side has gone.
-bool SendMessage(HANDLE pipe, BridgeWriter &out);
-// Reads one message into BUFFER (kBridgeMaxMessage bytes): kReadEnded when the other side
-// has gone, kReadBroken when what came is no message of ours. Waits as long as it takes.
-BridgeRead ReceiveMessage(HANDLE pipe, unsigned char *buffer, BridgeKind *kind, BridgeReader &in);
+enum BridgeRead { kReadDone, kReadEnded, kReadBroken, kReadOtherVersion };
+// Reads one message into BUFFER (kBridgeMaxMessage bytes): kReadEnded when the other side has
+// gone, kReadOtherVersion when a module or bridge of another version sent it, kReadBroken when
+// it is no message of ours. Waits as long as it takes.
+BridgeRead ReceiveMessage(HANDLE pipe, unsigned char *buffer, BridgeHeader *header,
+                          BridgeReader &in);

@@ -1,107 +1,81 @@
 // qv5_bridge.exe: runs the commands' calls for a 64-bit module, which cannot load the 32-bit
-// driver itself. The module starts it with the two ends of its pipes and how long to stay
-// idle (0: until the module closes them):  qv5_bridge.exe IN-HANDLE OUT-HANDLE IDLE-MS
-// Each call runs the same capture sequence as the 32-bit modules, which loads and releases
-// the driver within the call; between calls the bridge holds nothing of it.
+// driver itself. The module starts it at its first call with the two ends of its pipes,
+//   qv5_bridge.exe IN-HANDLE OUT-HANDLE
+// in a job that ends it with the module's host, and ends it when it is cleared; it also ends
+// when its pipe does. Each call runs the same capture sequence as the 32-bit modules, which
+// loads and releases the driver within the call; between calls the bridge holds nothing of it.
 #include <csetjmp>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
-#include "host_api.h"
+#include "commands.h"
 #include "protocol.h"
 
-// What a message looks like once it leaves: as written (bridge/send_as_is.cpp), or spoiled on
-// purpose in the test build that stands for a bridge whose answers arrive broken.
-void Spoil(BridgeWriter &message);
+#undef LoadDriver // here, the driver seam's own
 
-// Each command's entry point, as the build renames it.
-void scopegrab_entry(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
-void scopestamp_entry(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
-void scopeseries_entry(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
+// What a message looks like as it arrives and leaves: as written (bridge/send_as_is.cpp), or
+// spoiled on purpose in the test build that stands for a bridge whose answers arrive broken.
+void Spoil(BridgeSizes &sizes);
+void Spoil(BridgeAnswer &answer);
+void Spoil(BridgeHeader &header);
 
-// An input as the caller's host described it, or an output array in its mapping.
+// An input as the caller's host described it, or an output array in the mapping.
 struct mxArray_tag {
-  std::uint8_t Flags;
-  std::uint64_t Elements;
+  InputFacts Facts;
   double First;
-  HANDLE Mapping;
   double *Data;
 };
 
 namespace {
 
-typedef void (*Entry)(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
-struct Command {
-  const char *Name;
-  Entry Run;
-};
-const Command kCommands[] = {{"scopegrab", scopegrab_entry},
-                             {"scopestamp", scopestamp_entry},
-                             {"scopeseries", scopeseries_entry}};
-
-// One instrument, whichever host's bridge runs the call: a second call while one runs is
-// refused before it touches the driver. A bridge that died in a call leaves the mutex
-// abandoned, which the next call takes as free.
-const char kInstrumentMutex[] = "Global\\qv5_bridge_instrument";
 const char kBusyError[] = "ERROR : QV5 is in use by another host\n";
 const char kUnknownCommand[] = "ERROR : qv5_bridge.exe does not know this command\n";
+const char kOutOfMemory[] = "Out of memory\n";
+// The most one array may take in this 32-bit process, and its address space.
+const std::uint64_t kMaxArrayBytes = std::uint64_t(1) << 30;
 
-HANDLE from_module, to_module, instrument;
+HANDLE from_module, to_module;
 unsigned char incoming[kBridgeMaxMessage];
-unsigned char outgoing[2 * kBridgeMaxText + 4096];
+BridgeWriter outgoing;
 
-// The call in progress: where mexErrMsgTxt returns to, what the command said and made.
+// The module's mapping, as the bridge sees it.
+struct Shared {
+  HANDLE Mapping;
+  unsigned char *View;
+  std::uint64_t Bytes;
+};
+Shared shared;
+
+// One host's calls at a time, on every host of this user: an exclusive lock on a byte of a file
+// in the user's own folder, which only the user's processes can open. Windows drops the lock
+// with the process, so a bridge that dies in a call holds nothing.
+HANDLE instrument = INVALID_HANDLE_VALUE;
+
+// What setjmp returns to the run of a command: the command ended through mexErrMsgTxt, it is
+// run again into the grown mapping, or the host ended the call while making its arrays.
+enum Abort { kAbortError = 1, kAbortRunAgain, kAbortSuperseded };
+
+// The call in progress. It lives outside the frame that calls setjmp, whose own changed locals
+// longjmp would leave indeterminate.
 struct CallInProgress {
   std::jmp_buf Abort;
-  bool ModuleGone; // the module went away while the bridge waited for it
-  bool Failed;
-  char Printed[kBridgeMaxText];
-  std::uint32_t PrintedLength;
-  char Error[kBridgeMaxText];
+  BridgeCall Call;
+  BridgeSizes Sizes;
+  BridgeAnswer Answer;
   mxArray Arrays[kBridgeMaxArrays];
-  int ArrayCount;
-  unsigned Serial;
+  void *Outside[kBridgeMaxArrays]; // an array laid out before the mapping grew, else null
+  std::uint64_t Used;              // bytes of the mapping the arrays lie in
+  bool Made;                       // the caller's host has made the arrays
+  bool Outgrown;                   // an array lies outside the mapping
+  bool Locked;                     // the instrument is held
 };
 CallInProgress call;
+BridgeReader next_call; // a call that came where Made was due
 mxArray inputs[kBridgeMaxInputs];
-
-// Idle timeout: a watcher ends the process once no call has come for the idle time after the
-// last one. A call that arrives as it ends is one the bridge never took; the module sees no
-// Taken and starts a new bridge for it.
-struct IdleWatch {
-  CRITICAL_SECTION Lock;
-  bool Busy;
-  ULONGLONG Since;
-  DWORD Ms;
-};
-IdleWatch idle;
-
-bool Send(BridgeWriter &out) {
-  SealMessage(out);
-  if (out.Overflow) return false;
-  Spoil(out);
-  return SendBytes(to_module, out.Data, out.Size);
-}
-
-DWORD WINAPI WatchIdle(void *) {
-  for (;;) {
-    EnterCriticalSection(&idle.Lock);
-    ULONGLONG waited = GetTickCount64() - idle.Since;
-    if (!idle.Busy && waited >= idle.Ms) ExitProcess(0);
-    DWORD rest = idle.Busy ? idle.Ms : DWORD(idle.Ms - waited);
-    LeaveCriticalSection(&idle.Lock);
-    Sleep(rest);
-  }
-}
-
-void SetBusy(bool busy) {
-  EnterCriticalSection(&idle.Lock);
-  idle.Busy = busy;
-  idle.Since = GetTickCount64();
-  LeaveCriticalSection(&idle.Lock);
-}
+mxArray *slots[kBridgeMaxSlots];
 
 // A crash ends the process at once, before Windows' error report or a crash debugger can hold
 // it (the module would wait for it as long as a driver call takes): the module sees its pipe
@@ -111,140 +85,176 @@ LONG WINAPI EndOnCrash(EXCEPTION_POINTERS *crash) {
   return EXCEPTION_EXECUTE_HANDLER;
 }
 
-void DropArrays() {
-  for (int i = 0; i < call.ArrayCount; ++i) {
-    UnmapViewOfFile(call.Arrays[i].Data);
-    CloseHandle(call.Arrays[i].Mapping);
-  }
-  call.ArrayCount = 0;
+template <typename Message>
+bool Send(BridgeKind kind, Message &message, void (*put)(BridgeWriter &, const Message &)) {
+  Spoil(message);
+  StartMessage(outgoing);
+  put(outgoing, message);
+  BridgeHeader header = HeaderOf(outgoing, kind);
+  Spoil(header);
+  return SendMessage(to_module, outgoing, header);
 }
 
-// The bridge runs in the caller's environment and current folder, as a module in the
-// caller's process would: both are taken afresh with every call.
-void TakeEnvironment(const char *block, std::uint32_t length) {
+void OpenInstrumentLock() {
+  wchar_t path[MAX_PATH + 32];
+  DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return;
+  std::wcscpy(path + length, L"\\qv5_instrument.lock");
+  instrument = CreateFileW(path, GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Taken only once the caller's host has made the arrays, just before the driver is loaded. A
+// lock that cannot be opened (no such folder) leaves the instrument itself to refuse.
+bool TakeInstrument() {
+  if (instrument == INVALID_HANDLE_VALUE) return true;
+  OVERLAPPED at = {};
+  return LockFileEx(instrument, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
+}
+void GiveInstrument() {
+  OVERLAPPED at = {};
+  if (call.Locked) UnlockFileEx(instrument, 0, 1, 0, &at);
+  call.Locked = false;
+}
+
+// Maps the mapping the module has handed over in place of the one before; false when it
+// cannot be mapped.
+bool TakeMapping(const BridgeMapping &mapping) {
+  if (!mapping.Handle) return true;
+  if (shared.View) UnmapViewOfFile(shared.View);
+  if (shared.Mapping) CloseHandle(shared.Mapping);
+  shared.Mapping = reinterpret_cast<HANDLE>(std::uintptr_t(mapping.Handle));
+  shared.View =
+      mapping.Bytes <= 2 * kMaxArrayBytes
+          ? static_cast<unsigned char *>(MapViewOfFile(
+                shared.Mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, SIZE_T(mapping.Bytes)))
+          : nullptr;
+  shared.Bytes = shared.View ? mapping.Bytes : 0;
+  return shared.View != nullptr;
+}
+
+// The bridge runs in the caller's environment and current folder, as a module in the caller's
+// process would: both come with every call, at the start of the mapping.
+void TakeEnvironment(wchar_t *block, std::uint32_t units) {
   // The environment of the call before, which most calls have again.
-  static char taken[kBridgeMaxMessage];
-  static std::uint32_t taken_length = 0;
-  if (length == taken_length && std::memcmp(block, taken, length) == 0) return;
-  std::memcpy(taken, block, length);
-  taken_length = length;
-  static char entry[32768];
-  char *mine = GetEnvironmentStringsA();
-  for (const char *at = mine; *at; at += std::strlen(at) + 1) {
-    const char *equals = std::strchr(at + 1, '=');
-    std::size_t name = equals ? std::size_t(equals - at) : std::strlen(at);
-    if (at[0] == '=' || name >= sizeof entry) continue; // a drive's folder, kept as it is
-    std::memcpy(entry, at, name);
-    entry[name] = '\0';
-    SetEnvironmentVariableA(entry, nullptr);
+  static wchar_t *taken = nullptr;
+  static std::uint32_t taken_units = 0;
+  if (units == taken_units && std::memcmp(block, taken, units * sizeof(wchar_t)) == 0) return;
+  void *copy = taken ? HeapReAlloc(GetProcessHeap(), 0, taken, units * sizeof(wchar_t) + 1)
+                     : HeapAlloc(GetProcessHeap(), 0, units * sizeof(wchar_t) + 1);
+  if (copy) {
+    taken = static_cast<wchar_t *>(copy);
+    std::memcpy(taken, block, units * sizeof(wchar_t));
+    taken_units = units;
   }
-  FreeEnvironmentStringsA(mine);
-  std::uint32_t start = 0;
-  for (std::uint32_t i = 0; i < length; ++i) {
-    if (block[i] != '\0') continue;
-    std::uint32_t size = i - start;
-    if (size > 0 && size < sizeof entry && block[start] != '=') {
-      std::memcpy(entry, block + start, size);
-      entry[size] = '\0';
-      char *equals = std::strchr(entry, '=');
-      if (equals) {
-        *equals = '\0';
-        SetEnvironmentVariableA(entry, equals + 1);
-      }
-    }
-    start = i + 1;
+  // Each entry is NAME=VALUE; those whose name starts with "=" are a drive's folder, kept.
+  wchar_t *mine = GetEnvironmentStringsW();
+  for (wchar_t *at = mine; *at; at += std::wcslen(at) + 1) {
+    wchar_t *equals = std::wcschr(at + 1, L'=');
+    if (at[0] == L'=' || !equals) continue;
+    *equals = L'\0';
+    SetEnvironmentVariableW(at, nullptr);
+    *equals = L'=';
+  }
+  FreeEnvironmentStringsW(mine);
+  for (wchar_t *at = block, *next; *at; at = next) {
+    next = at + std::wcslen(at) + 1;
+    wchar_t *equals = std::wcschr(at + 1, L'=');
+    if (at[0] == L'=' || !equals) continue;
+    *equals = L'\0';
+    SetEnvironmentVariableW(at, equals + 1);
   }
 }
 
-void TakeFolder(const char *folder, std::uint32_t length) {
-  char path[4 * MAX_PATH];
-  if (length == 0 || length >= sizeof path) return;
-  std::memcpy(path, folder, length);
-  path[length] = '\0';
-  SetCurrentDirectoryA(path);
+// False when the folder and environment do not lie in the mapping as the call says.
+bool TakeFolderAndEnvironment(const BridgeCall &request) {
+  static wchar_t folder[32768];
+  std::uint64_t units = std::uint64_t(request.FolderUnits) + request.EnvironmentUnits;
+  if (units * sizeof(wchar_t) > shared.Bytes || request.FolderUnits >= 32768 ||
+      request.EnvironmentUnits < 2)
+    return false;
+  wchar_t *start = reinterpret_cast<wchar_t *>(shared.View);
+  wchar_t *block = start + request.FolderUnits;
+  if (block[request.EnvironmentUnits - 1] != L'\0' || block[request.EnvironmentUnits - 2] != L'\0')
+    return false;
+  TakeEnvironment(block, request.EnvironmentUnits);
+  if (request.FolderUnits == 0) return true;
+  if (std::memcmp(folder, start, request.FolderUnits * sizeof(wchar_t)) == 0 &&
+      folder[request.FolderUnits] == L'\0')
+    return true;
+  std::memcpy(folder, start, request.FolderUnits * sizeof(wchar_t));
+  folder[request.FolderUnits] = L'\0';
+  SetCurrentDirectoryW(folder);
+  return true;
 }
 
-void SendAnswer(int slots, mxArray *const plhs[]) {
-  BridgeWriter out;
-  StartMessage(out, outgoing, sizeof outgoing, kBridgeAnswer);
-  PutU8(out, call.Failed ? 1 : 0);
-  PutBytes(out, call.Printed, call.PrintedLength);
-  PutBytes(out, call.Error, call.Failed ? std::uint32_t(std::strlen(call.Error)) : 0);
-  PutU32(out, std::uint32_t(slots));
-  for (int i = 0; i < slots; ++i) {
-    int index = kBridgeNoArray;
-    for (int k = 0; k < call.ArrayCount; ++k)
-      if (plhs[i] == &call.Arrays[k]) index = k;
-    PutU32(out, std::uint32_t(index));
+void DropOutside() {
+  for (void *&outside : call.Outside) {
+    if (outside) VirtualFree(outside, 0, MEM_RELEASE);
+    outside = nullptr;
   }
-  Send(out);
 }
 
-mxArray *slots_given[kBridgeMaxSlots];
-
-void Run(const Command &command, int nlhs, int nrhs) {
+// Runs the command the call names. True when its answer is to be sent; false when the host
+// ended the call while making the arrays and the next call is already in INCOMING.
+bool Run(const CaptureCommand &command) {
   const mxArray *prhs[kBridgeMaxInputs];
   for (int i = 0; i < kBridgeMaxInputs; ++i)
     prhs[i] = &inputs[i];
-  std::memset(slots_given, 0, sizeof slots_given);
-  DWORD taken = WaitForSingleObject(instrument, 0);
-  if (taken != WAIT_OBJECT_0 && taken != WAIT_ABANDONED) {
-    call.Failed = true;
-    std::snprintf(call.Error, sizeof call.Error, "%s", kBusyError);
-    return;
+  call.Sizes.Count = 0;
+  call.Made = false;
+  for (;;) {
+    call.Answer.Failed = 0;
+    call.Answer.PrintedLength = 0;
+    call.Answer.ErrorLength = 0;
+    call.Used = 0;
+    call.Outgrown = false;
+    std::memset(slots, 0, sizeof slots);
+    int abort = setjmp(call.Abort);
+    if (abort == 0) {
+      call.Sizes.Count = 0;
+      RunCapture(command, call.Call.Nlhs, slots, call.Call.Nrhs, prhs);
+    } else if (abort == kAbortRunAgain) {
+      DropOutside();
+      continue;
+    }
+    GiveInstrument();
+    DropOutside();
+    return abort != kAbortSuperseded;
   }
-  if (setjmp(call.Abort) == 0) command.Run(nlhs, slots_given, nrhs, prhs);
-  ReleaseMutex(instrument);
 }
 
-// Serves one call; false when the module has gone or said something that is no call.
-bool Serve(BridgeReader &in) {
-  std::uint32_t length = 0;
-  const char *name = GetBytes(in, &length);
-  int nlhs = int(GetU32(in));
-  int nrhs = int(GetU32(in));
-  std::uint32_t described = GetU32(in);
-  if (described > std::uint32_t(kBridgeMaxInputs)) return false;
-  for (std::uint32_t i = 0; i < described; ++i) {
-    inputs[i].Flags = GetU8(in);
-    inputs[i].Elements = GetU64(in);
-    inputs[i].First = GetDouble(in);
-  }
-  std::uint32_t folder_length = 0, environment_length = 0;
-  const char *folder = GetBytes(in, &folder_length);
-  const char *environment = GetBytes(in, &environment_length);
-  if (in.Bad || nlhs < 0 || nrhs < 0) return false;
-  TakeEnvironment(environment, environment_length);
-  TakeFolder(folder, folder_length);
-  BridgeWriter taken;
-  StartMessage(taken, outgoing, sizeof outgoing, kBridgeTaken);
-  if (!Send(taken)) return false;
+void Fail(const char *text) {
+  call.Answer.Failed = 1;
+  call.Answer.ErrorLength = std::uint32_t(std::strlen(text));
+  std::memcpy(call.Answer.Error, text, call.Answer.ErrorLength);
+}
 
-  call.ModuleGone = false;
-  call.Failed = false;
-  call.PrintedLength = 0;
-  call.ArrayCount = 0;
-  const Command *command = nullptr;
-  for (const Command &known : kCommands)
-    if (std::strlen(known.Name) == length && std::memcmp(known.Name, name, length) == 0)
-      command = &known;
-  int slots = nlhs > 1 ? nlhs : 1;
-  if (slots > kBridgeMaxSlots) slots = kBridgeMaxSlots;
-  if (command) {
-    Run(*command, nlhs, nrhs);
-  } else {
-    call.Failed = true;
-    std::snprintf(call.Error, sizeof call.Error, "%s", kUnknownCommand);
+// Serves the call in INCOMING; false when the module has gone or said what no call may.
+bool Serve(BridgeReader &in) {
+  for (;;) {
+    if (!GetCall(in, &call.Call)) return false;
+    if (!TakeMapping(call.Call.Mapping) || !TakeFolderAndEnvironment(call.Call)) return false;
+    for (std::uint32_t i = 0; i < call.Call.Described; ++i)
+      inputs[i] = {call.Call.Inputs[i].Facts, call.Call.Inputs[i].First, nullptr};
+    int wanted = call.Call.Nlhs > 1 ? call.Call.Nlhs : 1;
+    call.Answer.Slots = std::uint32_t(wanted < kBridgeMaxSlots ? wanted : kBridgeMaxSlots);
+    const CaptureCommand *command = FindCommand(call.Call.Command);
+    if (!command) {
+      std::memset(slots, 0, sizeof slots);
+      Fail(kUnknownCommand);
+    } else if (!Run(*command)) {
+      in = next_call; // the host ended the call while making the arrays: this is its next
+      continue;
+    }
+    for (std::uint32_t i = 0; i < call.Answer.Slots; ++i) {
+      call.Answer.Given[i] = kBridgeNoArray;
+      for (std::uint32_t k = 0; k < call.Sizes.Count && !call.Answer.Failed; ++k)
+        if (slots[i] == &call.Arrays[k]) call.Answer.Given[i] = std::int32_t(k);
+    }
+    return Send(kBridgeAnswer, call.Answer, PutAnswer);
   }
-  if (call.ModuleGone) return false;
-  SendAnswer(slots, slots_given);
-  // The mappings stay until the module has copied them.
-  BridgeKind kind;
-  BridgeReader copied;
-  bool done =
-      ReceiveMessage(from_module, incoming, &kind, copied) == kReadDone && kind == kBridgeCopied;
-  DropArrays();
-  return done;
 }
 
 } // namespace
@@ -256,92 +266,93 @@ double *mxGetPr(const mxArray *array) {
   return array->Data ? array->Data : const_cast<double *>(&array->First);
 }
 
-// Each array gets a mapping of its own, which the driver writes into and the module copies
-// from; the module's host makes its own array first, and a host that cannot ends the call
-// here, before the driver is loaded.
+// Each array lies in the module's mapping, which the driver writes into and the module copies
+// from. One that does not fit lies outside it for now: once the module has grown the mapping
+// the command runs again, before anything else has happened.
 mxArray *mxCreateDoubleMatrix(int rows, int columns, mxComplexity complexity) {
-  std::uint32_t r = rows < 0 ? 0 : std::uint32_t(rows),
-                c = columns < 0 ? 0 : std::uint32_t(columns);
-  std::uint64_t bytes = std::uint64_t(r) * c * sizeof(double);
-  if (call.ArrayCount == kBridgeMaxArrays || bytes > 0x7fffffffu) mexErrMsgTxt("Out of memory\n");
-  mxArray &array = call.Arrays[call.ArrayCount];
-  char name[64];
-  std::snprintf(name, sizeof name, "Local\\qv5_bridge_%lu_%u", GetCurrentProcessId(),
-                call.Serial++);
-  DWORD size = bytes ? DWORD(bytes) : 1;
-  array.Mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name);
-  array.Data = array.Mapping
-                   ? static_cast<double *>(MapViewOfFile(array.Mapping, FILE_MAP_WRITE, 0, 0, 0))
-                   : nullptr;
-  if (!array.Data) {
-    if (array.Mapping) CloseHandle(array.Mapping);
-    mexErrMsgTxt("Out of memory\n");
+  BridgeArray array = {rows < 0 ? 0u : std::uint32_t(rows),
+                       columns < 0 ? 0u : std::uint32_t(columns),
+                       std::uint8_t(complexity == mxCOMPLEX ? 1 : 0)};
+  std::uint32_t n = call.Sizes.Count;
+  if (n == std::uint32_t(kBridgeMaxArrays) || BridgeArrayBytes(array) > kMaxArrayBytes)
+    mexErrMsgTxt(kOutOfMemory);
+  std::uint64_t end = BridgeArrayEnd(call.Used, array);
+  double *data = reinterpret_cast<double *>(shared.View + call.Used);
+  if (end > shared.Bytes) {
+    SIZE_T bytes = SIZE_T(BridgeArrayBytes(array)) + 1;
+    call.Outside[n] = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (!call.Outside[n]) mexErrMsgTxt(kOutOfMemory);
+    data = static_cast<double *>(call.Outside[n]);
+    call.Outgrown = true;
   }
-  ++call.ArrayCount;
-  BridgeWriter out;
-  StartMessage(out, outgoing, sizeof outgoing, kBridgeCreate);
-  PutU32(out, r);
-  PutU32(out, c);
-  PutU32(out, complexity == mxCOMPLEX ? 1 : 0);
-  PutBytes(out, name, std::uint32_t(std::strlen(name)));
-  BridgeKind kind;
-  BridgeReader made;
-  if (!Send(out) || ReceiveMessage(from_module, incoming, &kind, made) != kReadDone ||
-      kind != kBridgeMade) {
-    // The module's host ended its call, or the module went: nothing more is done.
-    call.ModuleGone = true;
-    std::longjmp(call.Abort, 1);
-  }
-  return &array;
+  call.Used = end;
+  call.Sizes.Arrays[n] = array;
+  call.Sizes.Count = n + 1;
+  call.Arrays[n] = {InputFacts(), 0.0, data};
+  return &call.Arrays[n];
 }
 
 int mexPrintf(const char *format, ...) {
-  char *end = call.Printed + call.PrintedLength;
-  std::size_t room = sizeof call.Printed - call.PrintedLength;
+  BridgeAnswer &answer = call.Answer;
+  char *end = answer.Printed + answer.PrintedLength;
+  std::size_t room = sizeof answer.Printed - answer.PrintedLength;
   va_list args;
   va_start(args, format);
   int length = std::vsnprintf(end, room, format, args);
   va_end(args);
   if (length > 0)
-    call.PrintedLength += std::uint32_t(std::size_t(length) < room ? length : room - 1);
+    answer.PrintedLength += std::uint32_t(std::size_t(length) < room ? length : room - 1);
   return length;
 }
 
 void mexErrMsgTxt(const char *text) {
-  call.Failed = true;
-  std::snprintf(call.Error, sizeof call.Error, "%s", text);
-  std::longjmp(call.Abort, 1);
+  Fail(text);
+  std::longjmp(call.Abort, kAbortError);
 }
 }
 
-InputFacts FactsOf(const HostInputChecks &, const mxArray *input) {
-  InputFacts facts = {(input->Flags & kInputDouble) != 0, (input->Flags & kInputComplex) != 0,
-                      (input->Flags & kInputSparse) != 0, (input->Flags & kInputLogical) != 0,
-                      size_t(input->Elements)};
-  return facts;
+InputFacts FactsOf(const HostInputChecks &, const mxArray *input) { return input->Facts; }
+
+HMODULE LoadDriverForCaller(const char *name) {
+  if (!call.Made && call.Sizes.Count > 0) {
+    // The module's host makes the arrays; it may end the call there, and its next call comes
+    // in place of Made.
+    if (!Send(kBridgeSizes, call.Sizes, PutSizes)) ExitProcess(0);
+    BridgeHeader header;
+    BridgeReader in;
+    BridgeMade made;
+    if (ReceiveMessage(from_module, incoming, &header, in) != kReadDone) ExitProcess(0);
+    if (header.Kind == kBridgeCall) {
+      next_call = in;
+      std::longjmp(call.Abort, kAbortSuperseded);
+    }
+    if (header.Kind != kBridgeMade || !GetMade(in, &made) || !TakeMapping(made.Mapping))
+      ExitProcess(0);
+    call.Made = true;
+    if (call.Outgrown) std::longjmp(call.Abort, kAbortRunAgain);
+  }
+  call.Made = true;
+  if (call.Outgrown || call.Used > shared.Bytes) mexErrMsgTxt(kOutOfMemory);
+  if (!TakeInstrument()) mexErrMsgTxt(kBusyError);
+  call.Locked = true;
+  return LoadDriver(name);
 }
 
 int main(int argc, char **argv) {
   SetUnhandledExceptionFilter(EndOnCrash);
-  if (argc != 4) return 2;
+  if (argc != 3) return 2;
   from_module = reinterpret_cast<HANDLE>(std::uintptr_t(std::strtoull(argv[1], nullptr, 10)));
   to_module = reinterpret_cast<HANDLE>(std::uintptr_t(std::strtoull(argv[2], nullptr, 10)));
-  idle.Ms = DWORD(std::strtoul(argv[3], nullptr, 10));
-  instrument = CreateMutexA(nullptr, FALSE, kInstrumentMutex);
-  if (!instrument) return 2;
-  InitializeCriticalSection(&idle.Lock);
-  // A new bridge waits for its first call however long the module takes to send it (it goes
-  // when the module's end of the pipe closes), so that the call it was started for finds it.
-  idle.Busy = true;
-  if (idle.Ms > 0) CloseHandle(CreateThread(nullptr, 0, WatchIdle, nullptr, 0, nullptr));
+  OpenInstrumentLock();
   for (;;) {
-    BridgeKind kind;
+    BridgeHeader header;
     BridgeReader in;
-    if (ReceiveMessage(from_module, incoming, &kind, in) != kReadDone) return 0;
-    SetBusy(true);
-    if (kind != kBridgeCall || !Serve(in)) break;
-    SetBusy(false);
+    BridgeRead read = ReceiveMessage(from_module, incoming, &header, in);
+    if (read == kReadOtherVersion) {
+      // A module of another version: told so by a message of this version, then left.
+      StartMessage(outgoing);
+      SendMessage(to_module, outgoing, HeaderOf(outgoing, kBridgeAnswer));
+    }
+    if (read != kReadDone || header.Kind != kBridgeCall || !Serve(in)) return 0;
   }
-  DropArrays();
-  return 0;
 }

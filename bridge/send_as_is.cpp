@@ -1,4 +1,6 @@
 // qv5_bridge.exe sends its messages as written.
 #include "protocol.h"
 
-void Spoil(BridgeWriter &) {}
+void Spoil(BridgeSizes &) {}
+void Spoil(BridgeAnswer &) {}
+void Spoil(BridgeHeader &) {}

@@ -6,23 +6,15 @@ set(QV5_MEX64_DIR ${CMAKE_BINARY_DIR}/mex64)
 add_library(host_api_bridge INTERFACE)
 target_include_directories(host_api_bridge INTERFACE hostapi/bridge)
 target_link_libraries(host_api_bridge INTERFACE platform)
-set(bridge_entries)
-foreach(command ${QV5_COMMANDS})
-  # Each command's entry point under a name of its own, so that one program holds all three.
-  add_library(bridge_${command} OBJECT commands/module.cpp)
-  target_include_directories(bridge_${command} PRIVATE commands driver)
-  target_link_libraries(bridge_${command} PRIVATE host_api_bridge)
-  target_compile_definitions(bridge_${command} PRIVATE QV5_COMMAND=${command}
-                             mexFunction=${command}_entry)
-  list(APPEND bridge_entries $<TARGET_OBJECTS:bridge_${command}>)
-endforeach()
 # A bridge into DIR whose messages leave as SEND makes them (bridge/send_as_is.cpp, or a test's).
+# It runs each command from its descriptor in commands/commands.h.
 function(add_bridge target dir send)
   set(source ${CMAKE_SOURCE_DIR})
   add_executable(${target} ${source}/bridge/qv5_bridge.cpp ${source}/bridge/protocol.cpp ${send}
                  ${source}/commands/capture.cpp ${QV5_PLATFORM_SOURCES}
-                 $<TARGET_OBJECTS:instrument_driver> ${bridge_entries})
-  target_include_directories(${target} PRIVATE ${source}/bridge ${source}/commands ${source}/driver)
+                 $<TARGET_OBJECTS:instrument_driver>)
+  target_include_directories(${target} PRIVATE ${source}/bridge ${source}/commands ${source}/driver
+                             ${source}/hostapi)
   target_link_libraries(${target} PRIVATE host_api_bridge)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME qv5_bridge RUNTIME_OUTPUT_DIRECTORY ${dir})
 endfunction()
@@ -47,6 +39,7 @@ foreach(command ${QV5_COMMANDS})
   install(FILES ${QV5_MEX64_DIR}/${command}.mexw64 DESTINATION win64)
 endforeach()
 qv5_windows_text(${CMAKE_SOURCE_DIR}/packaging/windows/win64-README.txt win64 RENAME README.txt)
-foreach(source client.cpp protocol.cpp protocol.h build_bridge_modules.m)
-  qv5_windows_text(${CMAKE_SOURCE_DIR}/bridge/${source} win64/source)
+foreach(source bridge/client.cpp bridge/protocol.cpp bridge/protocol.h bridge/build_bridge_modules.m
+               hostapi/host_interface.h)
+  qv5_windows_text(${CMAKE_SOURCE_DIR}/${source} win64/source)
 endforeach()

@@ -1,7 +1,9 @@
 // The minimal host's command line, the same on every platform:
 //   mexhost MODULE NLHS [ARG...]    one call with NLHS outputs
 //   mexhost MODULE --script FILE    calls and settings from FILE ("-" for standard input):
-//                                   "call NLHS [ARG...]", "set NAME VALUE", "unset NAME"
+//                                   "call NLHS [ARG...]", "set NAME VALUE", "unset NAME",
+//                                   "clear" (the module, as "clear mex" does; the next call
+//                                   loads it again)
 // An ARG is a number or a comma-separated list (a row vector), "[]", or CLASS:VALUES with CLASS
 // one of double single char logical int8 uint16 complex sparse cell struct handle, and
 // "empty:RxC" for an empty double array of that shape. For each call it prints what the module
@@ -153,7 +155,26 @@ bool Call(MexFunction function, int nlhs, const std::vector<std::string> &args) 
   return true;
 }
 
-int RunScript(MexFunction function, std::istream &in) {
+// The module of the command line, loaded until it is cleared.
+struct Module {
+  std::string Path;
+  HMODULE Handle;
+  MexFunction Function;
+};
+
+bool Load(Module &module) {
+  std::string why;
+  module.Function = HostLoadModule(module.Path.c_str(), &module.Handle, &why);
+  if (!module.Function) std::fprintf(stderr, "mexhost: %s\n", why.c_str());
+  return module.Function != nullptr;
+}
+
+void Clear(Module &module) {
+  if (module.Function) HostClearModule(module.Handle);
+  module.Function = nullptr;
+}
+
+int RunScript(Module &module, std::istream &in) {
   std::string line;
   while (std::getline(in, line)) {
     std::istringstream words(line);
@@ -167,11 +188,14 @@ int RunScript(MexFunction function, std::istream &in) {
       std::vector<std::string> args;
       for (std::string arg; words >> arg;)
         args.push_back(arg);
-      if (!Call(function, nlhs, args)) return 2;
+      if (!module.Function && !Load(module)) return 2;
+      if (!Call(module.Function, nlhs, args)) return 2;
     } else if (verb == "set") {
       words >> name;
       std::getline(words >> std::ws, value);
       SetEnvironmentVariableA(name.c_str(), value.c_str());
+    } else if (verb == "clear") {
+      Clear(module);
     } else if (verb == "unset") {
       words >> name;
       SetEnvironmentVariableA(name.c_str(), nullptr);
@@ -190,31 +214,26 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: mexhost MODULE NLHS [ARG...] | mexhost MODULE --script FILE\n");
     return 2;
   }
-  HMODULE module;
-  std::string why;
-  MexFunction function = HostLoadModule(argv[1], &module, &why);
-  if (!function) {
-    std::fprintf(stderr, "mexhost: %s\n", why.c_str());
-    return 2;
-  }
+  Module module = {HostModulePath(argv), nullptr, nullptr};
+  if (!Load(module)) return 2;
   int status = 0;
   if (std::strcmp(argv[2], "--script") == 0) {
     if (argc < 4 || std::strcmp(argv[3], "-") == 0) {
-      status = RunScript(function, std::cin);
+      status = RunScript(module, std::cin);
     } else {
       std::ifstream file(argv[3]);
       if (!file) {
         std::fprintf(stderr, "mexhost: cannot read %s\n", argv[3]);
         return 2;
       }
-      status = RunScript(function, file);
+      status = RunScript(module, file);
     }
   } else {
     int nlhs = 0;
     if (!ParseNlhs(argv[2], &nlhs) ||
-        !Call(function, nlhs, std::vector<std::string>(argv + 3, argv + argc)))
+        !Call(module.Function, nlhs, std::vector<std::string>(argv + 3, argv + argc)))
       status = 2;
   }
-  FreeLibrary(module);
+  Clear(module);
   return status;
 }

@@ -8,6 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef _WIN32
+#include <shellapi.h>
+#endif
+
 struct mxArray_tag {
   HostClass Type;
   std::size_t Rows, Columns;
@@ -27,6 +31,8 @@ struct CallInProgress {
   unsigned long Creations, FailCreation;
 };
 CallInProgress *current = nullptr;
+// What the module asked to run when it is cleared.
+void (*at_exit)() = nullptr;
 
 std::size_t ElementSize(HostClass type) {
   switch (type) {
@@ -160,8 +166,34 @@ void HostReleaseOutputs(HostCallResult &result) {
   }
 }
 
+#ifdef _WIN32
+// Windows' 8-bit command line holds only the characters of its code page: the path is taken
+// from the wide one, as UTF-8, and loaded by the wide call, so that a module in a folder of
+// any characters and length loads.
+std::string HostModulePath(char **) {
+  int count = 0;
+  wchar_t **args = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::string path;
+  if (args && count > 1) {
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, args[1], -1, nullptr, 0, nullptr, nullptr);
+    path.resize(bytes > 0 ? bytes - 1 : 0);
+    WideCharToMultiByte(CP_UTF8, 0, args[1], -1, &path[0], bytes, nullptr, nullptr);
+  }
+  LocalFree(args);
+  return path;
+}
+static HMODULE LoadModule(const char *path) {
+  std::vector<wchar_t> wide(std::strlen(path) + 1);
+  MultiByteToWideChar(CP_UTF8, 0, path, -1, wide.data(), int(wide.size()));
+  return LoadLibraryW(wide.data());
+}
+#else
+std::string HostModulePath(char **argv) { return argv[1]; }
+static HMODULE LoadModule(const char *path) { return LoadLibraryA(path); }
+#endif
+
 MexFunction HostLoadModule(const char *path, HMODULE *module, std::string *why) {
-  *module = LoadLibraryA(path);
+  *module = LoadModule(path);
   if (!*module) {
     *why = std::string("cannot load ") + path;
     return nullptr;
@@ -170,6 +202,13 @@ MexFunction HostLoadModule(const char *path, HMODULE *module, std::string *why) 
       reinterpret_cast<void (*)()>(GetProcAddress(*module, "mexFunction")));
   if (!function) *why = std::string(path) + " has no mexFunction";
   return function;
+}
+
+void HostClearModule(HMODULE module) {
+  void (*clearing)() = at_exit;
+  at_exit = nullptr;
+  if (clearing) clearing();
+  FreeLibrary(module);
 }
 
 // The host operations, as the modules import them.
@@ -202,5 +241,10 @@ DLL_EXPORT void mexErrMsgTxt(const char *text) {
   if (!current) std::abort();
   current->Result->Error = text;
   std::longjmp(current->Abort, 1);
+}
+
+DLL_EXPORT int mexAtExit(void (*function)()) {
+  at_exit = function;
+  return 0;
 }
 }

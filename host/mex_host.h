@@ -38,5 +38,10 @@ struct HostCallResult {
 HostCallResult HostCall(MexFunction function, int nlhs, const std::vector<const mxArray *> &inputs);
 void HostReleaseOutputs(HostCallResult &result);
 
-// A module loaded by path and its entry point, or null and an explanation.
+// The module's path as the command line gives it (its first argument), in UTF-8.
+std::string HostModulePath(char **argv);
+// A module loaded by path (UTF-8) and its entry point, or null and an explanation.
 MexFunction HostLoadModule(const char *path, HMODULE *module, std::string *why);
+// Clears a loaded module, as the host's "clear mex" and its exit do: the function the module
+// gave mexAtExit runs, then the module is released.
+void HostClearModule(HMODULE module);

@@ -19,6 +19,7 @@ __declspec(dllimport) bool mxIsComplex(const mxArray *array);
 __declspec(dllimport) bool mxIsSparse(const mxArray *array);
 __declspec(dllimport) bool mxIsLogical(const mxArray *array);
 __declspec(dllimport) int mxGetNumberOfElements(const mxArray *array);
+__declspec(dllimport) int mexAtExit(void (*function)(void));
 
 __declspec(dllexport) void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
 }

@@ -1,7 +1,7 @@
 // The host operations the commands use, as qv5_bridge.exe provides them for a 64-bit caller:
 // an input is what the caller's host said of it (its class facts and first element), an
-// output lives in a mapping the caller copies it from, printed text and the error go back in
-// the answer. Each command's entry point is renamed by the build, so that one bridge holds all.
+// output lives in the mapping the caller copies it from, printed text and the error go back in
+// the answer. The bridge calls RunCapture itself, with the descriptor the call names.
 #pragma once
 
 #include "platform.h"
@@ -19,11 +19,16 @@ int mexPrintf(const char *format, ...);
 [[noreturn]] void mexErrMsgTxt(const char *text);
 }
 
-void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
-
 // The caller's host made every check, so there is nothing to look up.
 struct HostInputChecks {};
 inline HostInputChecks FindHostInputChecks() { return HostInputChecks(); }
 
 // What the caller's host reported of the input.
 InputFacts FactsOf(const HostInputChecks &host, const mxArray *input);
+
+// The one step the bridge adds to the capture sequence, where the command loads the driver:
+// the caller's host first makes the arrays the command has made, and the instrument is taken
+// (bridge/qv5_bridge.cpp); a host that cannot make them, or an instrument in use, ends the
+// call there, before the driver is touched.
+HMODULE LoadDriverForCaller(const char *name);
+#define LoadDriver LoadDriverForCaller

@@ -1,46 +1,45 @@
 // The messages of a bridge whose answers arrive broken, as QV5_BRIDGE_SPOIL says (read as each
 // message leaves, so a script can change it between calls):
-//   taken-kind     the Taken message comes as another kind
-//   create-name    a Create names a mapping that does not exist
-//   create-rows    a Create claims 100 times the rows its mapping holds
-//   answer-magic   the Answer does not start with the magic number
-//   answer-length  the Answer claims a payload longer than any message
-//   answer-short   the Answer claims 4 bytes less than it holds
-//   answer-kind    the Answer comes as a Copied message
-//   answer-slot    the Answer's last slot names an array that was never made
-//   answer-text    the Answer's printed text claims 2 GB
+//   sizes-kind      the Sizes come as a Made message
+//   sizes-count     the Sizes list more arrays than a call may make
+//   answer-magic    the Answer does not start with the magic number
+//   answer-version  the Answer is of another version of the messages
+//   answer-length   the Answer claims a payload longer than any message
+//   answer-short    the Answer claims 4 bytes less than it holds
+//   answer-kind     the Answer comes as a Call
+//   answer-slot     the Answer's last slot names an array that was never made
+//   answer-twice    the Answer names one array in two slots
+//   answer-text     the Answer's printed text claims 2 GB
 #include <cstring>
 
 #include "protocol.h"
 
 namespace {
 
-void PutAt(BridgeWriter &message, std::uint32_t at, std::uint32_t value) {
-  std::memcpy(message.Data + at, &value, sizeof value);
-}
-std::uint32_t At(const BridgeWriter &message, std::uint32_t at) {
-  std::uint32_t value;
-  std::memcpy(&value, message.Data + at, sizeof value);
-  return value;
+bool Spoiled(const char *how) {
+  char setting[32];
+  DWORD length = GetEnvironmentVariableA("QV5_BRIDGE_SPOIL", setting, sizeof setting);
+  return length > 0 && length < sizeof setting && std::strcmp(setting, how) == 0;
 }
 
 } // namespace
 
-void Spoil(BridgeWriter &message) {
-  char how[32];
-  DWORD length = GetEnvironmentVariableA("QV5_BRIDGE_SPOIL", how, sizeof how);
-  if (length == 0 || length >= sizeof how) return;
-  const std::uint32_t kind = At(message, 4), payload = 12;
-  if (kind == kBridgeTaken && std::strcmp(how, "taken-kind") == 0) PutAt(message, 4, kBridgeAnswer);
-  if (kind == kBridgeCreate && std::strcmp(how, "create-name") == 0)
-    message.Data[message.Size - 1] = 'X';
-  if (kind == kBridgeCreate && std::strcmp(how, "create-rows") == 0)
-    PutAt(message, payload, At(message, payload) * 100);
-  if (kind != kBridgeAnswer) return;
-  if (std::strcmp(how, "answer-magic") == 0) message.Data[0] ^= 0xff;
-  if (std::strcmp(how, "answer-length") == 0) PutAt(message, 8, 0xfffffff0u);
-  if (std::strcmp(how, "answer-short") == 0) PutAt(message, 8, At(message, 8) - 4);
-  if (std::strcmp(how, "answer-kind") == 0) PutAt(message, 4, kBridgeCopied);
-  if (std::strcmp(how, "answer-slot") == 0) PutAt(message, message.Size - 4, 7);
-  if (std::strcmp(how, "answer-text") == 0) PutAt(message, payload + 1, 0x7fffffffu);
+void Spoil(BridgeSizes &sizes) {
+  if (Spoiled("sizes-count")) sizes.Count = kBridgeMaxArrays + 1;
+}
+
+void Spoil(BridgeAnswer &answer) {
+  if (Spoiled("answer-slot")) answer.Given[answer.Slots - 1] = 7;
+  if (Spoiled("answer-twice") && answer.Slots >= 2) answer.Given[1] = answer.Given[0];
+  if (Spoiled("answer-text")) answer.PrintedLength = 0x7fffffffu;
+}
+
+void Spoil(BridgeHeader &header) {
+  if (header.Kind == kBridgeSizes && Spoiled("sizes-kind")) header.Kind = kBridgeMade;
+  if (header.Kind != kBridgeAnswer) return;
+  if (Spoiled("answer-magic")) header.Magic ^= 0xff;
+  if (Spoiled("answer-version")) header.Version += 1;
+  if (Spoiled("answer-length")) header.Length = 0xfffffff0u;
+  if (Spoiled("answer-short")) header.Length -= 4;
+  if (Spoiled("answer-kind")) header.Kind = kBridgeCall;
 }

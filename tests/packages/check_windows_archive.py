@@ -30,7 +30,8 @@ CONTENTS = ["INSTALL.txt", "LICENSE", "examples/capture_demo.m", "examples/plot_
             "win64/qv5_bridge.exe", "win64/scopegrab.m", "win64/scopegrab.mexw64",
             "win64/scopeseries.m", "win64/scopeseries.mexw64", "win64/scopestamp.m",
             "win64/scopestamp.mexw64", "win64/source/build_bridge_modules.m",
-            "win64/source/client.cpp", "win64/source/protocol.cpp", "win64/source/protocol.h"]
+            "win64/source/client.cpp", "win64/source/host_interface.h", "win64/source/protocol.cpp",
+            "win64/source/protocol.h"]
 BINARY = (".dll", ".exe", ".mexw64")
 # A module's file ending says which host loads it: the 32-bit or the 64-bit matlab.exe.
 MODULE_ENDINGS = (".dll", ".mexw64")
