@@ -75,6 +75,17 @@ void AppendNumber(wchar_t *line, std::uint64_t value) {
   *line = L'\0';
 }
 
+// "PROGRAM" IN OUT, the bridge's ends of its pipes.
+wchar_t *CommandLine(const wchar_t *program, const HANDLE ends[2]) {
+  static wchar_t line[32768 + 64];
+  line[0] = L'"';
+  std::wcscpy(line + 1, program);
+  std::wcscat(line, L"\"");
+  AppendNumber(line, std::uintptr_t(ends[0]));
+  AppendNumber(line, std::uintptr_t(ends[1]));
+  return line;
+}
+
 // qv5_bridge.exe from the folder of this module, with its ends of two fresh pipes and the
 // host's standard output and error, which only it inherits, in a job that the system ends
 // when this process has gone.
@@ -106,9 +117,6 @@ bool StartBridge() {
   if (output) handles[count++] = output;
   if (error) handles[count++] = error;
 
-  wchar_t command_line[80] = L"qv5_bridge.exe";
-  AppendNumber(command_line, std::uintptr_t(handles[0]));
-  AppendNumber(command_line, std::uintptr_t(handles[1]));
   SIZE_T size = 0;
   InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
   static unsigned char attributes_space[256];
@@ -128,10 +136,16 @@ bool StartBridge() {
     startup.StartupInfo.hStdError = error;
   }
   PROCESS_INFORMATION process = {};
-  BOOL started = CreateProcessW(path, command_line, nullptr, nullptr, TRUE,
-                                CREATE_NO_WINDOW | CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT |
-                                    (listed ? EXTENDED_STARTUPINFO_PRESENT : 0),
+  DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT |
+                (listed ? EXTENDED_STARTUPINFO_PRESENT : 0);
+  BOOL started = CreateProcessW(path, CommandLine(path, handles), nullptr, nullptr, TRUE, flags,
                                 nullptr, nullptr, &startup.StartupInfo, &process);
+  // A path too long for the call is given by its short form, where the volume keeps one.
+  static wchar_t short_path[MAX_PATH];
+  DWORD short_length = started ? 0 : GetShortPathNameW(path, short_path, MAX_PATH);
+  if (short_length > 0 && short_length < MAX_PATH)
+    started = CreateProcessW(short_path, CommandLine(short_path, handles), nullptr, nullptr, TRUE,
+                             flags, nullptr, nullptr, &startup.StartupInfo, &process);
   if (listed) DeleteProcThreadAttributeList(attributes);
   for (HANDLE handle : handles)
     if (handle) CloseHandle(handle);

@@ -1,34 +1,48 @@
 #!/usr/bin/env python3
 """The faults of the bridge path, through the 64-bit minimal host under Wine: a bridge that is
-missing or cannot start, one that dies in mid-call (a driver that crashes), answers that
-arrive broken, two hosts calling at once, and a bridge that has gone after its idle time.
-Each fault gives its fixed text, the host lives on, the next call captures as a call before
-the fault did, and once the host has ended no bridge process is left."""
+missing or cannot start, one that dies in mid-call (a driver that crashes, a bridge killed at
+random), answers that arrive broken, a module and a bridge of different versions, two hosts
+calling at once, a host that cannot make an array while another host calls, a host killed in
+a long opening, a process that makes every name the bridge once used, folders and a PATH of
+other characters and lengths, a large environment, the driver's standard error, and clearing
+the module. Each fault gives its fixed text, the host lives on, the next call captures as a
+call before the fault did, and once the host has ended no bridge process is left."""
 import argparse
 import os
+import random
 import shutil
+import signal
 import subprocess
 import sys
+import threading
 import time
 
 NOT_STARTED = "ERROR : qv5_bridge.exe could not be started\n"
 ENDED = "ERROR : qv5_bridge.exe ended during the call\n"
 BROKEN = "ERROR : qv5_bridge.exe gave a broken answer\n"
+OTHER_VERSION = ("ERROR : qv5_bridge.exe and this module are of different versions: "
+                 "rebuild the modules from the archive's source folder\n")
 BUSY = "ERROR : QV5 is in use by another host\n"
-FAULT_TEXTS = (NOT_STARTED, ENDED, BROKEN, BUSY)  # the documentation check takes them from here
+OUT_OF_MEMORY = "Out of memory\n"
+FAULT_TEXTS = (NOT_STARTED, ENDED, BROKEN, OTHER_VERSION, BUSY)  # the documentation check's
 CAPTURE = "call 1 1e6 500 4 4"
 
 # Each fault: its name, the bridge beside the modules ("none", "not-a-program", the real
-# "bridge" or the "spoiling" one), the settings of the faulty call, and the text it gives.
+# "bridge" or the "spoiling" one), the settings of the faulty call, the text it gives, and the
+# call when it is not CAPTURE.
 FAULTS = [("a missing bridge", "none", {}, NOT_STARTED),
           ("a bridge that is no program", "not-a-program", {}, NOT_STARTED),
           ("a driver that crashes in InitInstrument", "bridge",
            {"QV5_SIM_CRASH": "InitInstrument"}, ENDED),
           ("a driver that crashes in GetMeasurement", "bridge",
-           {"QV5_SIM_CRASH": "GetMeasurement"}, ENDED)] + \
+           {"QV5_SIM_CRASH": "GetMeasurement"}, ENDED),
+          ("a bridge of another version", "spoiling", {"QV5_BRIDGE_SPOIL": "answer-version"},
+           OTHER_VERSION),
+          ("a broken answer: answer-twice", "spoiling", {"QV5_BRIDGE_SPOIL": "answer-twice"},
+           BROKEN, "call 2 1e6 500 4 4")] + \
     [("a broken answer: " + how, "spoiling", {"QV5_BRIDGE_SPOIL": how}, BROKEN)
-     for how in ("taken-kind", "create-name", "create-rows", "answer-magic", "answer-length",
-                 "answer-short", "answer-kind", "answer-slot", "answer-text")]
+     for how in ("sizes-kind", "sizes-count", "answer-magic", "answer-length", "answer-short",
+                 "answer-kind", "answer-slot", "answer-text")]
 
 
 def unquote(text):
@@ -40,13 +54,17 @@ def windows_path(path):
 
 
 class Host:
-    """A 64-bit minimal host with one module, driven line by line through its script input."""
+    """A 64-bit minimal host with one module, driven line by line through its script input;
+    with keep_stderr its standard error is read once it has ended."""
 
-    def __init__(self, args, folder, settings=None):
-        env = dict(os.environ, WINEPATH=windows_path(args.sim), **(settings or {}))
-        module = windows_path(os.path.join(folder, "scopegrab.mexw64"))
-        self.run = subprocess.Popen(["wine", args.host, module, "--script", "-"], env=env,
-                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    def __init__(self, args, folder, settings=None, module="scopegrab", keep_stderr=False):
+        env = dict(os.environ, WINEPATH=windows_path(args.sim))
+        env.update(settings or {})
+        path = windows_path(os.path.join(folder, module + ".mexw64"))
+        self.run = subprocess.Popen(["wine", args.host, path, "--script", "-"], env=env,
+                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE if keep_stderr else None, text=True,
+                                    encoding="utf-8")
 
     def say(self, line):
         try:
@@ -82,13 +100,19 @@ class Host:
         return self.run.wait(timeout=60)
 
 
+def captured(got, reference=None):
+    return got is not None and got.get("error") is None and \
+        got["outputs"][0].startswith("500x2 ") and \
+        (reference is None or got["outputs"] == reference["outputs"])
+
+
 def processes_with(text):
     """The processes whose command line holds TEXT, in any case; Wine's start.exe left out."""
     found = []
     for pid in os.listdir("/proc"):
         try:
             with open("/proc/%s/cmdline" % pid, "rb") as f:
-                line = f.read().replace(b"\0", b" ").decode("latin-1").lower()
+                line = f.read().replace(b"\0", b" ").decode("utf-8", "replace").lower()
         except OSError:
             continue
         if pid.isdigit() and text.lower() in line and "start.exe" not in line:
@@ -96,9 +120,10 @@ def processes_with(text):
     return found
 
 
-def bridges(folder):
-    """The bridge processes started from FOLDER."""
-    return processes_with(windows_path(os.path.join(folder, "qv5_bridge.exe")))
+def bridges(folder=None):
+    """The bridge processes (Wine names a process by its Windows path), of FOLDER if given."""
+    return processes_with(windows_path(os.path.join(folder, "qv5_bridge.exe"))
+                          if folder else "qv5_bridge.exe")
 
 
 def none_left(folder):
@@ -109,13 +134,14 @@ def none_left(folder):
     return False
 
 
-def lay_out(args, folder, bridge):
+def lay_out(args, folder, bridge, modules=None):
     """A folder with the 64-bit modules and the given bridge beside them."""
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
-    for name in os.listdir(args.modules):
+    modules = modules or args.modules
+    for name in os.listdir(modules):
         if name.endswith(".mexw64"):
-            shutil.copy(os.path.join(args.modules, name), folder)
+            shutil.copy(os.path.join(modules, name), folder)
     target = os.path.join(folder, "qv5_bridge.exe")
     if bridge == "bridge":
         shutil.copy(os.path.join(args.modules, "qv5_bridge.exe"), target)
@@ -124,6 +150,21 @@ def lay_out(args, folder, bridge):
     elif bridge == "not-a-program":
         with open(target, "w") as f:
             f.write("not a program\n")
+
+
+def wait_for(path, seconds=15):
+    """True once PATH exists."""
+    for _ in range(int(seconds / 0.05)):
+        if os.path.exists(path):
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def fresh(path):
+    if os.path.exists(path):
+        os.remove(path)
+    return path
 
 
 # Windows' crash debugger setting, which the 32-bit bridge reads from the 32-bit registry view.
@@ -137,27 +178,25 @@ def set_crash_debugger(command):
     subprocess.run(["wine"] + CRASH_DEBUGGER + [command], capture_output=True, check=True)
 
 
-def check_fault(args, name, bridge, settings, text, idle):
+def check_fault(args, name, bridge, settings, text, line=CAPTURE):
     problems = []
-    folder = os.path.join(args.work, "fault-%d" % abs(hash((name, idle))))
+    folder = os.path.join(args.work, "fault-%d" % abs(hash(name)))
     lay_out(args, folder, bridge)
-    host = Host(args, folder, {"QV5_BRIDGE_IDLE_MS": idle})
+    host = Host(args, folder)
     # A working call first where there is a bridge, to compare the one after the fault with.
-    reference = host.call() if bridge != "none" and bridge != "not-a-program" else None
+    reference = host.call(line=line) if bridge != "none" and bridge != "not-a-program" else None
     started = time.time()
-    got = host.call(settings)
+    got = host.call(settings, line)
     if time.time() - started > QUICK_S:
         problems.append("the fault took %.0f s to report: something held the bridge" %
                         (time.time() - started))
-    if got is None or got.get("error") != text or got["outputs"] != ["none"]:
+    if got is None or got.get("error") != text or set(got["outputs"]) != {"none"}:
         problems.append("the faulty call gave %r, expected the error %r and no output" %
                         (got and (got.get("error"), got["outputs"][0][:20]), text))
     if bridge != "bridge":
         lay_out(args, folder, "bridge")
-    after = host.call({n: None for n in settings})
-    if after is None or after.get("error") is not None or \
-            (reference and after["outputs"] != reference["outputs"]) or \
-            not after["outputs"][0].startswith("500x2 "):
+    after = host.call({n: None for n in settings}, line)
+    if not captured(after) or (reference and after["outputs"] != reference["outputs"]):
         problems.append("the next call gave %r" % (after and after.get("error")))
     status = host.close()
     if status != 0:
@@ -167,39 +206,51 @@ def check_fault(args, name, bridge, settings, text, idle):
     return problems
 
 
-def check_two_hosts(args, idle):
+def check_module_of_other_version(args):
+    """Last year's module beside this bridge: the call ends with the text that says to build
+    the modules again, and nothing is left."""
+    problems = []
+    folder = os.path.join(args.work, "other-version")
+    lay_out(args, folder, "bridge", os.path.join(args.modules, "other-version"))
+    host = Host(args, folder)
+    for _ in range(2):
+        got = host.call()
+        if got is None or got.get("error") != OTHER_VERSION:
+            problems.append("a call gave %r, expected %r" % (got and got.get("error"), OTHER_VERSION))
+    host.close()
+    if not none_left(folder):
+        problems.append("a bridge process is left after the host ended")
+    return problems
+
+
+def check_two_hosts(args):
     """A call while another host's call has the instrument open is refused, before it touches
     the driver; both hosts capture afterwards."""
     problems = []
-    folder = os.path.join(args.work, "two-hosts-" + idle)
+    folder = os.path.join(args.work, "two-hosts")
     lay_out(args, folder, "bridge")
-    trace = os.path.join(args.work, "two-hosts-trace-" + idle)
-    if os.path.exists(trace):
-        os.remove(trace)
-    first = Host(args, folder, {"QV5_BRIDGE_IDLE_MS": idle})
+    trace = fresh(os.path.join(args.work, "two-hosts-trace"))
+    first = Host(args, folder)
     first.say("set QV5_SIM_OPEN_MS 3000")
     first.say("set QV5_SIM_TRACE " + windows_path(trace))
     first.say(CAPTURE)
-    second = Host(args, folder, {"QV5_BRIDGE_IDLE_MS": idle})
-    for _ in range(300):
-        if os.path.exists(trace):
-            break
-        time.sleep(0.05)
+    second = Host(args, folder)
+    wait_for(trace)
     refused = second.call()
     if refused is None or refused.get("error") != BUSY:
         problems.append("a call during another host's call gave %r" % refused)
     slow = first.answer()
-    if slow is None or slow.get("error") is not None:
+    if not captured(slow):
         problems.append("the call that held the instrument gave %r" % slow)
     next_one = first.call({"QV5_SIM_OPEN_MS": None})
-    if next_one is None or next_one.get("error") is not None:
+    if not captured(next_one):
         problems.append("the next call of the host that held it gave %r" % next_one)
     with open(trace) as f:
         opened = sum(1 for line in f if line.startswith("InitInstrument"))
     if opened != 2:
         problems.append("the driver was opened %d times by the first host's two calls" % opened)
     again = second.call()
-    if again is None or again.get("error") is not None:
+    if not captured(again):
         problems.append("the refused host's next call gave %r" % (again and again.get("error")))
     for host in (first, second):
         if host.close() != 0:
@@ -209,41 +260,229 @@ def check_two_hosts(args, idle):
     return problems
 
 
-def check_idle(args):
-    """A bridge goes after its idle time, holding nothing; the next call starts a new one."""
+def check_failed_array(args, nth):
+    """A host that cannot make the NTH array of a call holds nothing: another host captures
+    while the first lives on, and the first one's next call captures too."""
     problems = []
-    folder = os.path.join(args.work, "idle")
+    folder = os.path.join(args.work, "failed-array-%d" % nth)
     lay_out(args, folder, "bridge")
-    host = Host(args, folder, {"QV5_BRIDGE_IDLE_MS": "300"})
-    first = host.call()
-    running = len(bridges(folder))
-    if running != 1:
-        problems.append("%d bridges after a call, expected 1" % running)
-    time.sleep(1.5)
-    if bridges(folder):
-        problems.append("the bridge stayed past its idle time")
-    again = host.call()
-    if again is None or again.get("error") is not None or again["outputs"] != first["outputs"]:
-        problems.append("the call after the bridge had gone gave %r" % (again and again.get("error")))
+    trace = fresh(os.path.join(args.work, "failed-array-trace-%d" % nth))
+    first = Host(args, folder, {"QV5_SIM_TRACE": windows_path(trace)}, module="scopeseries")
+    got = first.call({"MEXHOST_FAIL_CREATE": nth}, "call 3 1e6 500 4 4 2")
+    if got is None or got.get("error") != OUT_OF_MEMORY:
+        problems.append("the call gave %r, expected %r" % (got and got.get("error"), OUT_OF_MEMORY))
+    if os.path.exists(trace):
+        problems.append("the driver was loaded for a call whose arrays were not made")
+    second = Host(args, folder)
+    other = second.call()
+    if not captured(other):
+        problems.append("another host's call gave %r" % (other and other.get("error")))
+    again = first.call({"MEXHOST_FAIL_CREATE": None}, "call 3 1e6 500 4 4 2")
+    if again is None or again.get("error") is not None or len(again["outputs"]) != 3:
+        problems.append("the host's next call gave %r" % (again and again.get("error")))
+    for host in (first, second):
+        host.close()
+    if not none_left(folder):
+        problems.append("a bridge process is left after the hosts ended")
+    return problems
+
+
+def check_killed_host(args):
+    """A host killed while the instrument takes 30 s to open: its bridge ends with it, and
+    another host captures within 3 s."""
+    problems = []
+    folder = os.path.join(args.work, "killed-host")
+    lay_out(args, folder, "bridge")
+    trace = fresh(os.path.join(args.work, "killed-host-trace"))
+    first = Host(args, folder, {"QV5_SIM_OPEN_MS": "30000", "QV5_SIM_TRACE": windows_path(trace)})
+    first.say(CAPTURE)
+    if not wait_for(trace):
+        problems.append("the first host's call did not reach the driver")
+    first.run.send_signal(signal.SIGKILL)
+    first.run.wait()
+    started = time.time()
+    second = Host(args, folder)
+    got = second.call()
+    took = time.time() - started
+    if not captured(got) or took > 3:
+        problems.append("another host's call gave %r after %.1f s" % (got and got.get("error"), took))
+    second.close()
+    if not none_left(folder):
+        problems.append("a bridge process is left after the hosts ended")
+    return problems
+
+
+def check_squatter(args):
+    """A process of the same user that first makes every name the bridge once used (the
+    mappings of the samples, with 42.0 in them, and the instrument's mutex with an empty
+    DACL) and the instrument's lock file: calls capture the driver's samples, and a second
+    host is still refused."""
+    problems = []
+    folder = os.path.join(args.work, "squatter")
+    lay_out(args, folder, "bridge")
+    host = Host(args, folder)
+    reference = host.call()
+    host.close()
+    squatter = subprocess.Popen(["wine", args.squatter], stdout=subprocess.PIPE, text=True)
+    if squatter.stdout.readline().strip() != "ready":
+        problems.append("the squatter did not get ready")
+    first = Host(args, folder)
+    got = first.call()
+    if not captured(got, reference):
+        problems.append("a call beside the squatter gave %r" % (got and (got.get("error"), got["outputs"][0][:40])))
+    first.say("set QV5_SIM_OPEN_MS 3000")
+    trace = fresh(os.path.join(args.work, "squatter-trace"))
+    first.say("set QV5_SIM_TRACE " + windows_path(trace))
+    first.say(CAPTURE)
+    wait_for(trace)
+    second = Host(args, folder)
+    refused = second.call()
+    if refused is None or refused.get("error") != BUSY:
+        problems.append("a second host beside the squatter gave %r" % (refused and refused.get("error")))
+    if not captured(first.answer(), reference):
+        problems.append("the first host's slow call beside the squatter failed")
+    for h in (first, second):
+        h.close()
+    squatter.kill()
+    squatter.wait()
+    if not none_left(folder):
+        problems.append("a bridge process is left after the hosts ended")
+    return problems
+
+
+# Folders of other characters: Cyrillic and CJK, deep enough that the whole path passes 260.
+OTHER_CHARACTERS = "Измерения_計測データ_Осциллограф_示波器"
+
+
+def long_folder(root, name):
+    folder = os.path.join(root, name)
+    while len(windows_path(folder)) <= 300:
+        folder = os.path.join(folder, OTHER_CHARACTERS)
+    return folder
+
+
+def check_other_characters(args):
+    """Modules and bridge in a folder of Cyrillic and CJK characters over 260 long, and the
+    driver in another such folder on the PATH, capture."""
+    problems = []
+    modules = long_folder(args.work, "characters-modules")
+    driver = long_folder(args.work, "characters-driver")
+    shutil.rmtree(os.path.join(args.work, "characters-modules"), ignore_errors=True)
+    shutil.rmtree(os.path.join(args.work, "characters-driver"), ignore_errors=True)
+    lay_out(args, modules, "bridge")
+    os.makedirs(driver)
+    shutil.copy(os.path.join(args.sim, "qv5_m.dll"), driver)
+    host = Host(args, modules)
+    got = host.call()
+    if not captured(got):
+        problems.append("from the modules' folder: %r" % (got and got.get("error")))
+    host.close()
+    host = Host(args, modules, {"WINEPATH": windows_path(driver)})
+    got = host.call()
+    if not captured(got):
+        problems.append("with the driver on such a PATH entry: %r" % (got and got.get("error")))
+    host.close()
+    if not none_left(modules):
+        problems.append("a bridge process is left after the host ended")
+    return problems
+
+
+def check_large_environment(args):
+    """A PATH of the most characters Windows allows, with the driver's folder last, and an
+    environment of over 1 MiB: the call runs in it and captures."""
+    problems = []
+    folder = os.path.join(args.work, "environment")
+    lay_out(args, folder, "bridge")
+    host = Host(args, folder)
+    sim = windows_path(args.sim)
+    junk = "".join("C:\\no_such_folder_%05d;" % i for i in range(1500))
+    path = junk[:32766 - len(sim) - 1] + ";" + sim  # 32766: the most a variable holds
+    got = host.call({"PATH": path})
+    if not captured(got):
+        problems.append("with a PATH of %d characters: %r" % (len(path), got and got.get("error")))
+    big = {"QV5_TEST_BIG_%02d" % i: "x" * 32000 for i in range(40)}
+    got = host.call(big)
+    if not captured(got):
+        problems.append("in an environment of %d characters: %r" %
+                        (32000 * 40, got and got.get("error")))
     host.close()
     if not none_left(folder):
         problems.append("a bridge process is left after the host ended")
     return problems
 
 
-def check_idle_race(args):
-    """A bridge whose idle time ends as the next call arrives: the call it never took goes to a
-    new bridge, and every call captures."""
+def check_killed_bridges(args, kills=60):
+    """Bridges killed at random moments of their calls: each such call says the bridge ended
+    during the call, never that it gave a broken answer, and the next call captures."""
     problems = []
-    folder = os.path.join(args.work, "idle-race")
+    folder = os.path.join(args.work, "killed-bridges")
     lay_out(args, folder, "bridge")
-    host = Host(args, folder, {"QV5_BRIDGE_IDLE_MS": "1"})
-    first = host.call()
-    for n in range(100):
-        got = host.call()
-        if got is None or got.get("error") is not None or got["outputs"] != first["outputs"]:
-            problems.append("call %d gave %r" % (n + 2, got and got.get("error")))
+    host = Host(args, folder, module="scopeseries")
+    line = "call 1 1e6 500 4 4 200"
+    done = threading.Event()
+
+    def kill():
+        rng = random.Random(5)
+        for _ in range(kills):
+            time.sleep(rng.uniform(0.05, 0.4))
+            for pid in bridges(folder):
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except OSError:
+                    pass
+        done.set()
+
+    killer = threading.Thread(target=kill)
+    killer.start()
+    texts = {}
+    while not done.is_set():
+        got = host.call(line=line)
+        if got is None:
+            problems.append("the host gave no answer")
             break
+        texts[got.get("error")] = texts.get(got.get("error"), 0) + 1
+    killer.join()
+    if set(texts) - {None, ENDED} or not texts.get(ENDED):
+        problems.append("the calls gave %r" % texts)
+    if host.call(line=line) is None or host.close() != 0:
+        problems.append("the host did not live on")
+    if not none_left(folder):
+        problems.append("a bridge process is left after the host ended")
+    return problems
+
+
+def check_driver_stderr(args):
+    """What the driver writes to its standard error reaches the host's, as in a 32-bit host."""
+    problems = []
+    folder = os.path.join(args.work, "stderr")
+    lay_out(args, folder, "bridge")
+    host = Host(args, folder, keep_stderr=True)
+    got = host.call({"QV5_SIM_FAIL": "SetTriggerSource:0"})
+    if got is None or got.get("error") != "ERROR : Device QV5 not found!!\n":
+        problems.append("a malformed driver setting gave %r" % (got and got.get("error")))
+    host.close()
+    said = host.run.stderr.read()
+    if "qv5_m.dll (simulated): QV5_SIM_FAIL:" not in said:
+        problems.append("the host's standard error holds %r" % said[-200:])
+    return problems
+
+
+def check_clear(args):
+    """The bridge lives as long as its module: clearing the module ends it, the next call
+    starts one again, and the host's exit ends that one."""
+    problems = []
+    folder = os.path.join(args.work, "clear")
+    lay_out(args, folder, "bridge")
+    host = Host(args, folder)
+    first = host.call()
+    if len(bridges(folder)) != 1:
+        problems.append("%d bridges after a call, expected 1" % len(bridges(folder)))
+    host.say("clear")
+    if not none_left(folder):
+        problems.append("the bridge stayed after the module was cleared")
+    again = host.call()
+    if not captured(again, first) or len(bridges(folder)) != 1:
+        problems.append("the call after clearing gave %r" % (again and again.get("error")))
     host.close()
     if not none_left(folder):
         problems.append("a bridge process is left after the host ended")
@@ -255,25 +494,31 @@ def main():
     parser.add_argument("--host", required=True, help="the 64-bit minimal host")
     parser.add_argument("--modules", required=True, help="the 64-bit modules and qv5_bridge.exe")
     parser.add_argument("--spoiling", required=True, help="the bridge whose answers break")
+    parser.add_argument("--squatter", required=True, help="the process that makes names first")
     parser.add_argument("--sim", required=True, help="the folder of the simulated driver")
     parser.add_argument("--crash-report", required=True,
                         help="a crash debugger that holds a crashed process, as Windows' "
                              "error report does")
     parser.add_argument("--work", required=True)
+    parser.add_argument("--only", help="run only the checks whose name holds this")
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
     # A crashed bridge is held by a crash report, as Windows' own holds it until dismissed.
     set_crash_debugger(windows_path(args.crash_report) + " %ld %ld")
-    checks = []
-    # Both lifecycles: a bridge that stays (the default) and one for every call.
-    for idle in ("60000", "0"):
-        for name, bridge, settings, text in FAULTS:
-            checks.append(("%s (idle %s)" % (name, idle),
-                           lambda n=name, b=bridge, s=settings, t=text, i=idle:
-                           check_fault(args, n, b, s, t, i)))
-        checks.append(("two hosts at once (idle %s)" % idle, lambda i=idle: check_two_hosts(args, i)))
-    checks.append(("a bridge gone after its idle time", lambda: check_idle(args)))
-    checks.append(("a bridge that ends as each call arrives", lambda: check_idle_race(args)))
+    checks = [(fault[0], lambda f=fault: check_fault(args, *f)) for fault in FAULTS]
+    checks += [("a module of another version", lambda: check_module_of_other_version(args)),
+               ("two hosts at once", lambda: check_two_hosts(args))]
+    checks += [("a host that cannot make array %d, another host calling" % n,
+                lambda n=n: check_failed_array(args, n)) for n in (1, 2, 3)]
+    checks += [("a host killed in a 30 s opening", lambda: check_killed_host(args)),
+               ("a squatter of every name", lambda: check_squatter(args)),
+               ("folders of Cyrillic and CJK over 260", lambda: check_other_characters(args)),
+               ("the longest PATH and a large environment", lambda: check_large_environment(args)),
+               ("bridges killed at random", lambda: check_killed_bridges(args)),
+               ("the driver's standard error", lambda: check_driver_stderr(args)),
+               ("clearing the module", lambda: check_clear(args))]
+    if args.only:
+        checks = [(n, c) for n, c in checks if args.only in n]
     passed = failed = 0
     results = []
     try:

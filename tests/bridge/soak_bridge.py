@@ -20,8 +20,8 @@ ROUND = [({}, CAPTURE),
          ({"QV5_SIM_FAIL": None}, "call 1"),
          ({}, "call 3 1e6 500 4 4"),
          ({}, CAPTURE)]
-# Every so many rounds one more: the host's allocation failing (the module then starts a new
-# bridge), and a driver that crashes.
+# Every so many rounds one more: the host's allocation failing (the bridge then takes the next
+# call in place of the arrays made), and a driver that crashes (the next call starts a bridge).
 RARE = [({"MEXHOST_FAIL_CREATE": "1"}, CAPTURE), ({"MEXHOST_FAIL_CREATE": None}, CAPTURE),
         ({"QV5_SIM_CRASH": "GetMeasurement"}, CAPTURE), ({"QV5_SIM_CRASH": None}, CAPTURE)]
 SLACK_HANDLES = 2        # a handle Wine opens for itself now and then
