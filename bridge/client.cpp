@@ -27,13 +27,15 @@ const char kOutOfMemory[] = "Out of memory\n";
 const std::uint64_t kMappingStep = 1 << 20; // the mapping grows by whole MiB
 
 // The bridge of this module, from its first call until the host clears the module (mexAtExit)
-// or the bridge's pipe ends. Its job ends it when the host ends, whichever way. A call the
-// host ended while making its arrays leaves the bridge waiting for Made, before it has loaded
-// the driver: the next call comes in its place.
+// or the bridge ends. Its job ends it when the host ends, whichever way. A call the host ended
+// while making its arrays leaves the bridge waiting for Made, before it has loaded the driver:
+// the next call comes in its place.
 struct Link {
-  HANDLE Process, Job, ToBridge, FromBridge;
+  HANDLE Process, Job, Channel;
+  BridgeChannel *View;
+  BridgeEnd End;
   HANDLE Mapping; // the one mapping of the module's calls, grown when a call needs more
-  unsigned char *View;
+  unsigned char *Data;
   std::uint64_t Bytes;
   std::uint64_t Handed; // the mapping's handle in the bridge, until a message has carried it
 };
@@ -43,10 +45,12 @@ BridgeWriter outgoing;
 
 void CloseLink() {
   if (link.Process) TerminateProcess(link.Process, 1);
-  HANDLE handles[] = {link.Process, link.Job, link.ToBridge, link.FromBridge, link.Mapping};
+  HANDLE handles[] = {link.Process,      link.Job,         link.Channel,
+                      link.End.OutReady, link.End.InReady, link.Mapping};
   for (HANDLE handle : handles)
     if (handle) CloseHandle(handle);
   if (link.View) UnmapViewOfFile(link.View);
+  if (link.Data) UnmapViewOfFile(link.Data);
   link = Link();
 }
 
@@ -75,20 +79,20 @@ void AppendNumber(wchar_t *line, std::uint64_t value) {
   *line = L'\0';
 }
 
-// "PROGRAM" IN OUT, the bridge's ends of its pipes.
-wchar_t *CommandLine(const wchar_t *program, const HANDLE ends[2]) {
-  static wchar_t line[32768 + 64];
+// "PROGRAM" CHANNEL TO-BRIDGE FROM-BRIDGE HOST: the bridge's inherited handles.
+wchar_t *CommandLine(const wchar_t *program, const HANDLE given[4]) {
+  static wchar_t line[32768 + 96];
   line[0] = L'"';
   std::wcscpy(line + 1, program);
   std::wcscat(line, L"\"");
-  AppendNumber(line, std::uintptr_t(ends[0]));
-  AppendNumber(line, std::uintptr_t(ends[1]));
+  for (int i = 0; i < 4; ++i)
+    AppendNumber(line, std::uintptr_t(given[i]));
   return line;
 }
 
-// qv5_bridge.exe from the folder of this module, with its ends of two fresh pipes and the
-// host's standard output and error, which only it inherits, in a job that the system ends
-// when this process has gone.
+// qv5_bridge.exe from the folder of this module, with the channel, its events, a handle of
+// this process and the host's standard output and error, which only it inherits, in a job
+// that the system ends when this process has gone.
 bool StartBridge() {
   static wchar_t path[32768];
   HMODULE self = nullptr;
@@ -104,16 +108,28 @@ bool StartBridge() {
   std::memcpy(name, kBridgeFile, sizeof kBridgeFile);
 
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE handles[4] = {};
-  if (!CreatePipe(&handles[0], &link.ToBridge, &inherit, 0)) return false;
-  if (!CreatePipe(&link.FromBridge, &handles[1], &inherit, 0)) {
-    CloseHandle(handles[0]);
+  link.Channel = CreateFileMappingW(INVALID_HANDLE_VALUE, &inherit, PAGE_READWRITE, 0,
+                                    sizeof(BridgeChannel), nullptr);
+  link.View = link.Channel ? static_cast<BridgeChannel *>(MapViewOfFile(
+                                 link.Channel, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0))
+                           : nullptr;
+  link.End = {link.View ? &link.View->ToBridge : nullptr,
+              link.View ? &link.View->FromBridge : nullptr,
+              CreateEventW(&inherit, FALSE, FALSE, nullptr),
+              CreateEventW(&inherit, FALSE, FALSE, nullptr),
+              nullptr,
+              0};
+  HANDLE host = nullptr;
+  DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &host, SYNCHRONIZE,
+                  TRUE, 0);
+  HANDLE handles[6] = {link.Channel, link.End.OutReady, link.End.InReady, host};
+  if (!link.View || !link.End.OutReady || !link.End.InReady || !host) {
+    if (host) CloseHandle(host);
+    CloseLink();
     return false;
   }
-  SetHandleInformation(link.ToBridge, HANDLE_FLAG_INHERIT, 0);
-  SetHandleInformation(link.FromBridge, HANDLE_FLAG_INHERIT, 0);
   HANDLE output = Inheritable(STD_OUTPUT_HANDLE), error = Inheritable(STD_ERROR_HANDLE);
-  int count = 2;
+  int count = 4;
   if (output) handles[count++] = output;
   if (error) handles[count++] = error;
 
@@ -130,7 +146,7 @@ bool StartBridge() {
   STARTUPINFOEXW startup = {};
   startup.StartupInfo.cb = listed ? sizeof startup : sizeof startup.StartupInfo;
   startup.lpAttributeList = listed ? attributes : nullptr;
-  if (count > 2) {
+  if (count > 4) {
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
     startup.StartupInfo.hStdOutput = output;
     startup.StartupInfo.hStdError = error;
@@ -147,13 +163,17 @@ bool StartBridge() {
     started = CreateProcessW(short_path, CommandLine(short_path, handles), nullptr, nullptr, TRUE,
                              flags, nullptr, nullptr, &startup.StartupInfo, &process);
   if (listed) DeleteProcThreadAttributeList(attributes);
-  for (HANDLE handle : handles)
-    if (handle) CloseHandle(handle);
+  for (int i = 3; i < count; ++i)
+    CloseHandle(handles[i]);
+  // What the bridge has inherited is no other child's to inherit.
+  for (int i = 0; i < 3; ++i)
+    SetHandleInformation(handles[i], HANDLE_FLAG_INHERIT, 0);
   if (!started) {
     CloseLink();
     return false;
   }
   link.Process = process.hProcess;
+  link.End.Peer = process.hProcess;
   // Where the host is in a job of its own that allows no other, the bridge goes without.
   link.Job = CreateJobObjectW(nullptr, nullptr);
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
@@ -187,10 +207,10 @@ bool HoldMapping(std::uint64_t bytes) {
   if (link.Handed)
     DuplicateHandle(link.Process, reinterpret_cast<HANDLE>(std::uintptr_t(link.Handed)), nullptr,
                     nullptr, 0, FALSE, DUPLICATE_CLOSE_SOURCE);
-  if (link.View) UnmapViewOfFile(link.View);
+  if (link.Data) UnmapViewOfFile(link.Data);
   if (link.Mapping) CloseHandle(link.Mapping);
   link.Mapping = mapping;
-  link.View = static_cast<unsigned char *>(view);
+  link.Data = static_cast<unsigned char *>(view);
   link.Bytes = grown;
   link.Handed = std::uint64_t(reinterpret_cast<std::uintptr_t>(handed));
   return true;
@@ -212,13 +232,13 @@ template <typename Message>
 void Send(BridgeKind kind, const Message &sent, void (*put)(BridgeWriter &, const Message &)) {
   StartMessage(outgoing);
   put(outgoing, sent);
-  if (!SendMessage(link.ToBridge, outgoing, HeaderOf(outgoing, kind))) FailLink(kEnded);
+  if (!SendMessage(link.End, outgoing, HeaderOf(outgoing, kind))) FailLink(kBroken);
 }
 
 // The next message of the bridge, of KIND or else the Answer; fails the call on anything else.
 BridgeKind Receive(BridgeKind kind, BridgeReader &in) {
   BridgeHeader header;
-  BridgeRead read = ReceiveMessage(link.FromBridge, message, &header, in);
+  BridgeRead read = ReceiveMessage(link.End, message, &header, in);
   if (read == kReadEnded) FailLink(kEnded);
   if (read == kReadOtherVersion) FailLink(kOtherVersion);
   if (read == kReadBroken || (header.Kind != kind && header.Kind != kBridgeAnswer))
@@ -252,8 +272,8 @@ void DescribeCall(BridgeCall &call, int nlhs, int nrhs, const mxArray *prhs[]) {
     FreeEnvironmentStringsW(environment);
     mexErrMsgTxt(kOutOfMemory);
   }
-  std::memcpy(link.View, folder, folder_units * sizeof(wchar_t));
-  std::memcpy(link.View + folder_units * sizeof(wchar_t), environment,
+  std::memcpy(link.Data, folder, folder_units * sizeof(wchar_t));
+  std::memcpy(link.Data + folder_units * sizeof(wchar_t), environment,
               environment_units * sizeof(wchar_t));
   FreeEnvironmentStringsW(environment);
   call.FolderUnits = folder_units;
@@ -325,7 +345,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     mexErrMsgTxt(error);
   }
   for (std::uint32_t i = 0; i < sizes.Count; ++i)
-    std::memcpy(mxGetPr(arrays[i]), link.View + offsets[i], BridgeArrayBytes(sizes.Arrays[i]));
+    std::memcpy(mxGetPr(arrays[i]), link.Data + offsets[i], BridgeArrayBytes(sizes.Arrays[i]));
   for (std::uint32_t i = 0; i < slots; ++i)
     if (answer.Given[i] != kBridgeNoArray) plhs[i] = arrays[answer.Given[i]];
 }

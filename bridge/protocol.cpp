@@ -59,13 +59,36 @@ BridgeMapping GetMapping(BridgeReader &in) {
 // The payload was read to its end and no further.
 bool Whole(const BridgeReader &in) { return !in.Bad && in.At == in.Size; }
 
-// Reads exactly LENGTH bytes; false when the pipe ended first.
-bool ReadAll(HANDLE pipe, unsigned char *bytes, std::uint32_t length) {
-  while (length > 0) {
-    DWORD got = 0;
-    if (!ReadFile(pipe, bytes, length, &got, nullptr) || got == 0) return false;
-    bytes += got;
-    length -= got;
+// How long a reader looks for the next message before it blocks: a wake-up by the event costs
+// a round trip through the system each way (under Wine, about 60 microseconds), a look almost
+// nothing, and the side that waits has nothing else to do. Most answers and most next calls
+// of a loop come within this; between looks the processor goes to any other thread.
+const double kLookSeconds = 5e-3;
+
+bool Arrived(const BridgeEnd &end) { return end.In->Sequence != end.Seen; }
+
+// True once a message has come; false when the other side's process ended first.
+bool WaitForMessage(BridgeEnd &end) {
+  LARGE_INTEGER frequency, start, now;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&start);
+  for (unsigned look = 1; !Arrived(end); ++look) {
+    YieldProcessor();
+    if (look % 64 != 0) continue;
+    QueryPerformanceCounter(&now);
+    if (double(now.QuadPart - start.QuadPart) < kLookSeconds * double(frequency.QuadPart)) {
+      SwitchToThread();
+      continue;
+    }
+    // Said before the last look, so that a writer publishing now sees it and sets the event.
+    InterlockedExchange(&end.In->Waiting, 1);
+    HANDLE both[2] = {end.InReady, end.Peer};
+    while (!Arrived(end))
+      if (WaitForMultipleObjects(2, both, FALSE, INFINITE) != WAIT_OBJECT_0) {
+        InterlockedExchange(&end.In->Waiting, 0);
+        return Arrived(end);
+      }
+    InterlockedExchange(&end.In->Waiting, 0);
   }
   return true;
 }
@@ -180,30 +203,31 @@ BridgeHeader HeaderOf(const BridgeWriter &out, BridgeKind kind) {
   return {kBridgeMagic, kBridgeVersion, kind, out.Size - kBridgeHeaderBytes};
 }
 
-bool SendMessage(HANDLE pipe, BridgeWriter &out, const BridgeHeader &header) {
+bool SendMessage(BridgeEnd &end, BridgeWriter &out, const BridgeHeader &header) {
   if (out.Overflow) return false;
   const std::uint32_t fields[4] = {header.Magic, header.Version, header.Kind, header.Length};
   std::memcpy(out.Data, fields, kBridgeHeaderBytes);
-  const unsigned char *bytes = out.Data;
-  for (std::uint32_t length = out.Size; length > 0;) {
-    DWORD put = 0;
-    if (!WriteFile(pipe, bytes, length, &put, nullptr) || put == 0) return false;
-    bytes += put;
-    length -= put;
-  }
+  std::memcpy(end.Out->Data, out.Data, out.Size);
+  end.Out->Size = out.Size;
+  InterlockedIncrement(&end.Out->Sequence);
+  if (InterlockedCompareExchange(&end.Out->Waiting, 0, 0)) SetEvent(end.OutReady);
   return true;
 }
 
-BridgeRead ReceiveMessage(HANDLE pipe, unsigned char *buffer, BridgeHeader *header,
+BridgeRead ReceiveMessage(BridgeEnd &end, unsigned char *buffer, BridgeHeader *header,
                           BridgeReader &in) {
-  if (!ReadAll(pipe, buffer, kBridgeHeaderBytes)) return kReadEnded;
+  if (!WaitForMessage(end)) return kReadEnded;
+  end.Seen = end.In->Sequence;
+  MemoryBarrier(); // the message's bytes are read only after its Sequence
+  std::uint32_t size = end.In->Size;
+  if (size < kBridgeHeaderBytes || size > kBridgeMaxMessage) return kReadBroken;
+  std::memcpy(buffer, end.In->Data, size);
   std::uint32_t fields[4];
   std::memcpy(fields, buffer, kBridgeHeaderBytes);
   *header = {fields[0], fields[1], fields[2], fields[3]};
   if (header->Magic != kBridgeMagic) return kReadBroken;
   if (header->Version != kBridgeVersion) return kReadOtherVersion;
-  if (header->Length > kBridgeMaxMessage - kBridgeHeaderBytes) return kReadBroken;
-  if (!ReadAll(pipe, buffer + kBridgeHeaderBytes, header->Length)) return kReadEnded;
+  if (header->Length != size - kBridgeHeaderBytes) return kReadBroken;
   in.Data = buffer + kBridgeHeaderBytes;
   in.Size = header->Length;
   in.At = 0;

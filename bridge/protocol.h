@@ -1,9 +1,10 @@
-// What a 64-bit module and qv5_bridge.exe say to each other, over a pair of anonymous pipes.
-// Each message is a header and a payload of little-endian fields; each kind is one struct with
-// one function that writes it and one that reads it. The samples do not travel in messages:
-// the module makes one unnamed file mapping, hands the bridge a handle of it, and grows it when
-// a call needs more; the driver writes into it and the module copies from it into the host's
-// arrays. The caller's current folder and environment travel in it too, at its start.
+// What a 64-bit module and qv5_bridge.exe say to each other, through a channel of their own:
+// a small unnamed mapping with one message slot each way and an event for each, which the
+// bridge inherits. Each message is a header and a payload of little-endian fields; each kind
+// is one struct with one function that writes it and one that reads it. The samples do not travel
+// in messages: the module makes one unnamed file mapping, hands the bridge a handle of it, and
+// grows it when a call needs more; the driver writes into it and the module copies from it into the
+// host's arrays. The caller's current folder and environment travel in it too, at its start.
 //
 // One call:  module: Call     bridge: Sizes (the arrays the command makes), or the Answer when
 //                                     the call ends before the driver is loaded
@@ -124,12 +125,32 @@ bool GetAnswer(BridgeReader &in, BridgeAnswer *answer);
 void StartMessage(BridgeWriter &out);
 // The header of the message as written so far, which SendMessage puts in front of it.
 BridgeHeader HeaderOf(const BridgeWriter &out, BridgeKind kind);
-// Writes HEADER and the payload in one go; false when it overflowed or the other side has gone.
-bool SendMessage(HANDLE pipe, BridgeWriter &out, const BridgeHeader &header);
+
+// One direction of the channel. A message is published by counting Sequence up once its bytes
+// are in place; a reader that found none for a while says so in Waiting and blocks on the
+// event, which the writer then sets. Both sides see the same layout, whichever their width.
+struct BridgeSlot {
+  volatile LONG Sequence, Waiting;
+  std::uint32_t Size;
+  unsigned char Data[kBridgeMaxMessage];
+};
+struct BridgeChannel {
+  BridgeSlot ToBridge, FromBridge;
+};
+// One side's end: where it writes and reads, the events, and the other side's process, whose
+// end ends the wait.
+struct BridgeEnd {
+  BridgeSlot *Out, *In;
+  HANDLE OutReady, InReady, Peer;
+  LONG Seen; // the last Sequence of In that was read
+};
+
+// Puts HEADER and the payload in the slot and publishes them; false when it overflowed.
+bool SendMessage(BridgeEnd &end, BridgeWriter &out, const BridgeHeader &header);
 
 enum BridgeRead { kReadDone, kReadEnded, kReadBroken, kReadOtherVersion };
-// Reads one message into BUFFER (kBridgeMaxMessage bytes): kReadEnded when the other side has
-// gone, kReadOtherVersion when a module or bridge of another version sent it, kReadBroken when
-// it is no message of ours. Waits as long as it takes.
-BridgeRead ReceiveMessage(HANDLE pipe, unsigned char *buffer, BridgeHeader *header,
+// Waits for the next message, as long as it takes, and copies it into BUFFER
+// (kBridgeMaxMessage bytes): kReadEnded when the other side has gone, kReadOtherVersion when
+// a module or bridge of another version sent it, kReadBroken when it is no message of ours.
+BridgeRead ReceiveMessage(BridgeEnd &end, unsigned char *buffer, BridgeHeader *header,
                           BridgeReader &in);

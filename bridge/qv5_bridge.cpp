@@ -1,9 +1,11 @@
 // qv5_bridge.exe: runs the commands' calls for a 64-bit module, which cannot load the 32-bit
-// driver itself. The module starts it at its first call with the two ends of its pipes,
-//   qv5_bridge.exe IN-HANDLE OUT-HANDLE
+// driver itself. The module starts it at its first call with the handles of their channel,
+// its two events and the module's process, which it inherits,
+//   qv5_bridge.exe CHANNEL TO-BRIDGE FROM-BRIDGE HOST
 // in a job that ends it with the module's host, and ends it when it is cleared; it also ends
-// when its pipe does. Each call runs the same capture sequence as the 32-bit modules, which
-// loads and releases the driver within the call; between calls the bridge holds nothing of it.
+// when it finds the host gone while it waits for a call. Each call runs the same capture sequence
+// as the 32-bit modules, which loads and releases the driver within the call; between calls the
+// bridge holds nothing of it.
 #include <csetjmp>
 #include <cstdarg>
 #include <cstdio>
@@ -37,7 +39,7 @@ const char kOutOfMemory[] = "Out of memory\n";
 // The most one array may take in this 32-bit process, and its address space.
 const std::uint64_t kMaxArrayBytes = std::uint64_t(1) << 30;
 
-HANDLE from_module, to_module;
+BridgeEnd module;
 unsigned char incoming[kBridgeMaxMessage];
 BridgeWriter outgoing;
 
@@ -92,7 +94,7 @@ bool Send(BridgeKind kind, Message &message, void (*put)(BridgeWriter &, const M
   put(outgoing, message);
   BridgeHeader header = HeaderOf(outgoing, kind);
   Spoil(header);
-  return SendMessage(to_module, outgoing, header);
+  return SendMessage(module, outgoing, header);
 }
 
 void OpenInstrumentLock() {
@@ -321,7 +323,7 @@ HMODULE LoadDriverForCaller(const char *name) {
     BridgeHeader header;
     BridgeReader in;
     BridgeMade made;
-    if (ReceiveMessage(from_module, incoming, &header, in) != kReadDone) ExitProcess(0);
+    if (ReceiveMessage(module, incoming, &header, in) != kReadDone) ExitProcess(0);
     if (header.Kind == kBridgeCall) {
       next_call = in;
       std::longjmp(call.Abort, kAbortSuperseded);
@@ -338,20 +340,27 @@ HMODULE LoadDriverForCaller(const char *name) {
   return LoadDriver(name);
 }
 
+HANDLE Inherited(const char *value) {
+  return reinterpret_cast<HANDLE>(std::uintptr_t(std::strtoull(value, nullptr, 10)));
+}
+
 int main(int argc, char **argv) {
   SetUnhandledExceptionFilter(EndOnCrash);
-  if (argc != 3) return 2;
-  from_module = reinterpret_cast<HANDLE>(std::uintptr_t(std::strtoull(argv[1], nullptr, 10)));
-  to_module = reinterpret_cast<HANDLE>(std::uintptr_t(std::strtoull(argv[2], nullptr, 10)));
+  if (argc != 5) return 2;
+  BridgeChannel *channel = static_cast<BridgeChannel *>(
+      MapViewOfFile(Inherited(argv[1]), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0));
+  if (!channel) return 2;
+  module = {&channel->FromBridge, &channel->ToBridge, Inherited(argv[3]),
+            Inherited(argv[2]),   Inherited(argv[4]), 0};
   OpenInstrumentLock();
   for (;;) {
     BridgeHeader header;
     BridgeReader in;
-    BridgeRead read = ReceiveMessage(from_module, incoming, &header, in);
+    BridgeRead read = ReceiveMessage(module, incoming, &header, in);
     if (read == kReadOtherVersion) {
       // A module of another version: told so by a message of this version, then left.
       StartMessage(outgoing);
-      SendMessage(to_module, outgoing, HeaderOf(outgoing, kBridgeAnswer));
+      SendMessage(module, outgoing, HeaderOf(outgoing, kBridgeAnswer));
     }
     if (read != kReadDone || header.Kind != kBridgeCall || !Serve(in)) return 0;
   }

@@ -143,7 +143,7 @@ bool Call(MexFunction function, int nlhs, const std::vector<std::string> &args) 
       std::printf(" %.17g", data[k]);
     std::printf("\n");
   }
-  std::printf("driver: %s\n", GetModuleHandleA("qv5_m.dll") ? "loaded" : "released");
+  std::printf("driver: %s\n", HostLibraryLoaded("qv5_m.dll") ? "loaded" : "released");
   std::printf("slots: %s\n", result.SlotsOverrun ? "overrun" : "kept");
   // A flag left raised counts too: on ordinary inputs only a driver's can be.
   std::printf("fpu: %s\n", result.FloatingPointChanged || result.FlagsRaised ? "changed" : "kept");

@@ -10,6 +10,10 @@
 
 #ifdef _WIN32
 #include <shellapi.h>
+#include <winternl.h>
+
+#include <cctype>
+#include <cwctype>
 #endif
 
 struct mxArray_tag {
@@ -187,9 +191,31 @@ static HMODULE LoadModule(const char *path) {
   MultiByteToWideChar(CP_UTF8, 0, path, -1, wide.data(), int(wide.size()));
   return LoadLibraryW(wide.data());
 }
+// From the loader's own list: asking GetModuleHandleA for a library that is not loaded makes
+// Wine search the whole library path, about a millisecond, which timed calls would count.
+bool HostLibraryLoaded(const char *name) {
+  typedef PEB *(NTAPI * CurrentPeb)();
+  static PEB *peb = reinterpret_cast<CurrentPeb>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleA("ntdll.dll"), "RtlGetCurrentPeb")))();
+  LIST_ENTRY *head = &peb->Ldr->InMemoryOrderModuleList;
+  std::size_t length = std::strlen(name);
+  for (LIST_ENTRY *at = head->Flink; at != head; at = at->Flink) {
+    const UNICODE_STRING &path =
+        CONTAINING_RECORD(at, LDR_DATA_TABLE_ENTRY, InMemoryOrderLinks)->FullDllName;
+    std::size_t units = path.Length / sizeof(wchar_t);
+    if (units <= length) continue;
+    const wchar_t *file = path.Buffer + units - length;
+    bool same = file[-1] == L'\\' || file[-1] == L'/';
+    for (std::size_t i = 0; i < length && same; ++i)
+      same = std::towlower(file[i]) == wchar_t(std::tolower(static_cast<unsigned char>(name[i])));
+    if (same) return true;
+  }
+  return false;
+}
 #else
 std::string HostModulePath(char **argv) { return argv[1]; }
 static HMODULE LoadModule(const char *path) { return LoadLibraryA(path); }
+bool HostLibraryLoaded(const char *name) { return GetModuleHandleA(name) != nullptr; }
 #endif
 
 MexFunction HostLoadModule(const char *path, HMODULE *module, std::string *why) {

@@ -38,6 +38,8 @@ struct HostCallResult {
 HostCallResult HostCall(MexFunction function, int nlhs, const std::vector<const mxArray *> &inputs);
 void HostReleaseOutputs(HostCallResult &result);
 
+// Whether a library of that file name is loaded.
+bool HostLibraryLoaded(const char *name);
 // The module's path as the command line gives it (its first argument), in UTF-8.
 std::string HostModulePath(char **argv);
 // A module loaded by path (UTF-8) and its entry point, or null and an explanation.

@@ -50,7 +50,7 @@ def main():
     parser.add_argument("--host64", required=True)
     parser.add_argument("--modules64", required=True)
     parser.add_argument("--sim", required=True)
-    parser.add_argument("--calls", type=int, default=1000)
+    parser.add_argument("--calls", type=int, default=500)
     parser.add_argument("--records", type=int, default=2000, help="records of one series call")
     parser.add_argument("--series", type=int, default=20, help="series calls of a run")
     parser.add_argument("--rounds", type=int, default=6)
@@ -61,8 +61,8 @@ def main():
     series = {"32": [], "64": []}
     for _ in range(args.rounds):
         for way in ("32", "64"):
-            grab[way].append(per_call(args, ways[way][0], module(way, "scopegrab"), 100,
-                                      100 + args.calls))
+            grab[way].append(per_call(args, ways[way][0], module(way, "scopegrab"), 50,
+                                      50 + args.calls))
             series[way].append(records_per_second(args, ways[way][0], module(way, "scopeseries"),
                                                   2, 2 + args.series))
     starts = per_call(args, args.host64, module("64", "scopegrab"), 5, 5 + args.calls // 20,
