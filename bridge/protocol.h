@@ -9,7 +9,8 @@
 // One call:  module: Call     bridge: Sizes (the arrays the command makes), or the Answer when
 //                                     the call ends before the driver is loaded
 //            module: Made     bridge: Answer
-// Used by both sides, and built by the user's own mex: plain C++ over <windows.h> alone.
+// Used by both sides, and built by the user's own mex: plain C++ over <windows.h> and the
+// one rule of host_interface.h, which the archive carries beside it.
 #pragma once
 
 #include <cstddef>

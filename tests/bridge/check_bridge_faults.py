@@ -97,7 +97,11 @@ class Host:
             self.run.stdin.close()
         except OSError:
             pass
-        return self.run.wait(timeout=60)
+        try:
+            return self.run.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            self.run.kill()
+            return self.run.wait()
 
 
 def captured(got, reference=None):
@@ -324,12 +328,25 @@ def check_squatter(args):
     reference = host.call()
     host.close()
     squatter = subprocess.Popen(["wine", args.squatter], stdout=subprocess.PIPE, text=True)
+    try:
+        problems += squat_beside(args, folder, squatter, reference)
+    finally:
+        squatter.kill()
+        squatter.wait()
+    if not none_left(folder):
+        problems.append("a bridge process is left after the hosts ended")
+    return problems
+
+
+def squat_beside(args, folder, squatter, reference):
+    problems = []
     if squatter.stdout.readline().strip() != "ready":
-        problems.append("the squatter did not get ready")
+        return ["the squatter did not get ready"]
     first = Host(args, folder)
     got = first.call()
     if not captured(got, reference):
-        problems.append("a call beside the squatter gave %r" % (got and (got.get("error"), got["outputs"][0][:40])))
+        problems.append("a call beside the squatter gave %r" %
+                        ((got and (got.get("error"), got["outputs"][0][:40])),))
     first.say("set QV5_SIM_OPEN_MS 3000")
     trace = fresh(os.path.join(args.work, "squatter-trace"))
     first.say("set QV5_SIM_TRACE " + windows_path(trace))
@@ -338,15 +355,12 @@ def check_squatter(args):
     second = Host(args, folder)
     refused = second.call()
     if refused is None or refused.get("error") != BUSY:
-        problems.append("a second host beside the squatter gave %r" % (refused and refused.get("error")))
+        problems.append("a second host beside the squatter gave %r" %
+                        (refused and refused.get("error"),))
     if not captured(first.answer(), reference):
         problems.append("the first host's slow call beside the squatter failed")
-    for h in (first, second):
-        h.close()
-    squatter.kill()
-    squatter.wait()
-    if not none_left(folder):
-        problems.append("a bridge process is left after the hosts ended")
+    for host in (first, second):
+        host.close()
     return problems
 
 
@@ -467,6 +481,26 @@ def check_driver_stderr(args):
     return problems
 
 
+def check_outgrown(args):
+    """A first call whose samples outgrow the module's first mapping (1 MiB) gets the same
+    samples as the same call once the mapping has grown."""
+    problems = []
+    folder = os.path.join(args.work, "outgrown")
+    lay_out(args, folder, "bridge")
+    host = Host(args, folder, module="scopeseries")
+    line = "call 1 1e6 500 4 4 150"
+    first, again = host.call(line=line), host.call(line=line)
+    if first is None or again is None or first.get("error") or \
+            first["outputs"] != again["outputs"] or \
+            not first["outputs"][0].startswith("500x300 ") or " 0.09375 " not in first["outputs"][0]:
+        problems.append("the first call gave %r" %
+                        ((first and (first.get("error"), first["outputs"][0][:60])),))
+    host.close()
+    if not none_left(folder):
+        problems.append("a bridge process is left after the host ended")
+    return problems
+
+
 def check_clear(args):
     """The bridge lives as long as its module: clearing the module ends it, the next call
     starts one again, and the host's exit ends that one."""
@@ -516,6 +550,7 @@ def main():
                ("the longest PATH and a large environment", lambda: check_large_environment(args)),
                ("bridges killed at random", lambda: check_killed_bridges(args)),
                ("the driver's standard error", lambda: check_driver_stderr(args)),
+               ("a first call that outgrows the mapping", lambda: check_outgrown(args)),
                ("clearing the module", lambda: check_clear(args))]
     if args.only:
         checks = [(n, c) for n, c in checks if args.only in n]
