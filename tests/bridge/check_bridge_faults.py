@@ -431,21 +431,26 @@ def check_killed_bridges(args, kills=60):
     problems = []
     folder = os.path.join(args.work, "killed-bridges")
     lay_out(args, folder, "bridge")
-    host = Host(args, folder, module="scopeseries")
+    # The shapes alone, so that reading the answers leaves the killer its turns.
+    host = Host(args, folder, {"MEXHOST_SHAPES_ONLY": "1"}, module="scopeseries")
     line = "call 1 1e6 500 4 4 200"
     done = threading.Event()
 
+    killed = []
+
     def kill():
         rng = random.Random(5)
-        for _ in range(kills):
+        while len(killed) < kills and time.time() < give_up:
             time.sleep(rng.uniform(0.05, 0.4))
             for pid in bridges(folder):
                 try:
                     os.kill(pid, signal.SIGKILL)
+                    killed.append(pid)
                 except OSError:
                     pass
         done.set()
 
+    give_up = time.time() + 120
     killer = threading.Thread(target=kill)
     killer.start()
     texts = {}
@@ -456,8 +461,8 @@ def check_killed_bridges(args, kills=60):
             break
         texts[got.get("error")] = texts.get(got.get("error"), 0) + 1
     killer.join()
-    if set(texts) - {None, ENDED} or not texts.get(ENDED):
-        problems.append("the calls gave %r" % texts)
+    if set(texts) - {None, ENDED} or not texts.get(ENDED) or len(killed) < kills:
+        problems.append("the calls gave %r, %d bridges killed" % (texts, len(killed)))
     if host.call(line=line) is None or host.close() != 0:
         problems.append("the host did not live on")
     if not none_left(folder):
