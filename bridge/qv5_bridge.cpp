@@ -244,7 +244,7 @@ bool Serve(BridgeReader &in) {
     call.Answer.Slots = std::uint32_t(wanted < kBridgeMaxSlots ? wanted : kBridgeMaxSlots);
     const CaptureCommand *command = FindCommand(call.Call.Command);
     if (!command) {
-      std::memset(slots, 0, sizeof slots);
+      call.Answer.PrintedLength = 0;
       Fail(kUnknownCommand);
     } else if (!Run(*command)) {
       in = next_call; // the host ended the call while making the arrays: this is its next
