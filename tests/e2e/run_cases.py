@@ -232,6 +232,11 @@ def load_table(path):
     with open(path) as f:
         table = json.load(f)
     cases = [case for row in table["cases"] for case in expand(row, table.get("step lists", {}))]
+    for case in cases:
+        unknown = sorted(set(case.get("env", {})) - set(SETTINGS))
+        if unknown:
+            sys.exit("%s: case %r sets %s, which the runner does not pass on" %
+                     (path, case.get("name"), ", ".join(unknown)))
     for value in table["refused_inputs"]:
         for position, name in enumerate(POSITIONS):
             args = list(GOOD_ARGS)
