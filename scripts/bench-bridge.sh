@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the Windows tree and prints the bridge's figures of the README under Wine: per-call
+# Builds the Windows tree and prints the bridge's figures of docs/PERFORMANCE.md under Wine: per-call
 # cost of scopegrab through the 32-bit module and through the bridge in both lifecycles, and
 # records per second of scopeseries both ways.
 set -euo pipefail

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds an optimised tree and prints every performance figure of the README: scopegrab's cost
+# Builds an optimised tree and prints the figures of docs/PERFORMANCE.md: scopegrab's cost
 # per call through the minimal host against the design's floor; each command with all its
 # outputs against one; 100 records from one scopeseries call against 100 scopestamp calls; a
 # record from the simulated driver against memset; and the cost per call in GNU Octave.
