@@ -8,6 +8,9 @@
 
 #include "platform.h"
 
+// A name the test program exports, as a host exports its operations.
+extern "C" DLL_EXPORT int PlatformTestExported() { return 1; }
+
 namespace {
 
 // What the interposed nanosleep below was asked for, and how often it is to report an
@@ -107,6 +110,81 @@ TEST(GetEnvironmentVariableA, NeverWritesPastTheBufferAndSaysWhatItNeeds) {
   char buffer[4] = {kUnwritten, kUnwritten, kUnwritten, kUnwritten};
   EXPECT_EQ(GetEnvironmentVariableA(kName, buffer, sizeof buffer), 0u);
   EXPECT_EQ(buffer[0], kUnwritten);
+}
+
+// Where a name is looked up, and whether GetProcAddress is to find it there. Every name is
+// one the dynamic loader's own search (dlsym) finds through that handle, in the library or in
+// what it depends on, so a refusal is GetProcAddress's own.
+enum Where { kDriver, kOtherDriver, kProgram };
+struct NameCase {
+  Where In;
+  const char *Name;
+  bool Own;
+};
+const NameCase kNames[] = {
+    {kDriver, "InitInstrument", true},
+    {kDriver, "GetFuncGenOutputOn", true},
+    {kDriver, "malloc", false}, // from the C library it depends on
+    {kDriver, "strlen", false},
+    {kOtherDriver, "InitInstrument", true}, // a library loaded before the last one
+    {kOtherDriver, "malloc", false},
+    {kProgram, "PlatformTestExported", true},
+    {kProgram, "malloc", false}, // the program's whole global scope
+    {kProgram, "dlopen", false},
+};
+
+struct Drivers {
+  HMODULE Driver, Other;
+};
+
+void ExpectOnlyOwnNames(const Drivers &loaded) {
+  for (const NameCase &c : kNames) {
+    HMODULE library = c.In == kDriver        ? loaded.Driver
+                      : c.In == kOtherDriver ? loaded.Other
+                                             : GetModuleHandleA(nullptr);
+    std::string what = std::string(c.Name) + " in " + std::to_string(int(c.In));
+    void *anywhere = dlsym(library, c.Name);
+    ASSERT_NE(anywhere, nullptr) << what;
+    FARPROC found = GetProcAddress(library, c.Name);
+    EXPECT_EQ(reinterpret_cast<void *>(found), c.Own ? anywhere : nullptr) << what;
+  }
+}
+
+TEST(GetProcAddress, FindsOnlyNamesTheLibraryItselfDefines) {
+  HMODULE other = LoadLibraryA(SIM_DRIVER);
+  HMODULE driver = LoadLibraryA(SIM_PARTIAL_DRIVER);
+  ASSERT_NE(other, nullptr);
+  ASSERT_NE(driver, nullptr);
+  ASSERT_NE(other, driver);
+  ExpectOnlyOwnNames({driver, other});
+  // The same once the last one loaded is released, and for a library loaded again.
+  FreeLibrary(driver);
+  ExpectOnlyOwnNames({other, other});
+  driver = LoadLibraryA(SIM_PARTIAL_DRIVER);
+  ASSERT_NE(driver, nullptr);
+  ExpectOnlyOwnNames({driver, other});
+  EXPECT_EQ(GetProcAddress(driver, "NoSuchEntryPoint"), nullptr);
+  FreeLibrary(driver);
+  FreeLibrary(other);
+}
+
+TEST(ModuleOfAddress, IsTheLibraryOrProgramHoldingIt) {
+  HMODULE driver = LoadLibraryA(SIM_DRIVER);
+  ASSERT_NE(driver, nullptr);
+  HMODULE c_library = GetModuleHandleA("libc.so.6");
+  ASSERT_NE(c_library, nullptr);
+  static int in_program_data = 0;
+  int on_stack = 0;
+  const void *entry = reinterpret_cast<const void *>(GetProcAddress(driver, "InitInstrument"));
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(ModuleOfAddress(entry), driver);
+  EXPECT_EQ(ModuleOfAddress(dlsym(driver, "malloc")), c_library);
+  EXPECT_EQ(ModuleOfAddress(reinterpret_cast<const void *>(&PlatformTestExported)),
+            GetModuleHandleA(nullptr));
+  EXPECT_EQ(ModuleOfAddress(&in_program_data), GetModuleHandleA(nullptr));
+  EXPECT_EQ(ModuleOfAddress(&on_stack), nullptr);
+  EXPECT_EQ(ModuleOfAddress(nullptr), nullptr);
+  FreeLibrary(driver);
 }
 
 } // namespace

@@ -31,22 +31,70 @@ struct SYSTEMTIME {
   WORD wMilliseconds;
 };
 
+// Which loaded object holds an address, answered from the objects' loaded segments as the
+// dynamic loader lists them (program first), never by a search of their symbols.
+inline bool SegmentsHold(const dl_phdr_info &object, const void *address) {
+  ElfW(Addr) offset = reinterpret_cast<ElfW(Addr)>(address) - object.dlpi_addr;
+  for (ElfW(Half) i = 0; i < object.dlpi_phnum; ++i) {
+    const ElfW(Phdr) &segment = object.dlpi_phdr[i];
+    if (segment.p_type == PT_LOAD && offset - segment.p_vaddr < segment.p_memsz) return true;
+  }
+  return false;
+}
+
+// A library's own entry in that list; none for a handle not found there.
+struct LoadedObject {
+  HMODULE Library;
+  const link_map *Map;
+  dl_phdr_info Info;
+};
+inline int FindLoadedObject(dl_phdr_info *info, size_t, void *data) {
+  LoadedObject *wanted = static_cast<LoadedObject *>(data);
+  if (info->dlpi_addr != wanted->Map->l_addr || strcmp(info->dlpi_name, wanted->Map->l_name) != 0)
+    return 0;
+  wanted->Info = *info;
+  return 1;
+}
+inline LoadedObject FindLibrary(HMODULE library) {
+  LoadedObject found = {};
+  link_map *map = nullptr;
+  if (!library || dlinfo(library, RTLD_DI_LINKMAP, &map) != 0) return found;
+  found.Map = map;
+  dl_iterate_phdr(FindLoadedObject, &found);
+  found.Library = library;
+  return found;
+}
+
+// The entry of the library this thread loaded last, read as it loads: the reference taken
+// keeps it as it is until that library is released, so its names need no search of the list.
+// Each module keeps its own, as it loads and releases its own libraries.
+__attribute__((visibility("hidden"))) inline LoadedObject &LastLoaded() {
+  static thread_local LoadedObject last = {};
+  return last;
+}
+
 // A bare name is found through the ordinary library search path, LD_LIBRARY_PATH included.
-inline HMODULE LoadLibraryA(const char *name) { return dlopen(name, RTLD_NOW | RTLD_LOCAL); }
+inline HMODULE LoadLibraryA(const char *name) {
+  HMODULE library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+  LastLoaded() = FindLibrary(library);
+  return library;
+}
 
 // A name the library itself exports, as on Windows: dlsym alone would also find it in the
 // libraries the library depends on, and in the program's whole global scope.
 inline FARPROC GetProcAddress(HMODULE library, const char *name) {
   void *found = dlsym(library, name);
-  link_map *own = nullptr, *holder = nullptr;
-  Dl_info info;
-  if (!found || dlinfo(library, RTLD_DI_LINKMAP, &own) != 0 ||
-      !dladdr1(found, &info, reinterpret_cast<void **>(&holder), RTLD_DL_LINKMAP) || holder != own)
-    return nullptr;
-  return reinterpret_cast<FARPROC>(found);
+  if (!found) return nullptr;
+  const LoadedObject &last = LastLoaded();
+  bool own = last.Library == library ? SegmentsHold(last.Info, found)
+                                     : SegmentsHold(FindLibrary(library).Info, found);
+  return own ? reinterpret_cast<FARPROC>(found) : nullptr;
 }
 
-inline int FreeLibrary(HMODULE library) { return dlclose(library) == 0; }
+inline int FreeLibrary(HMODULE library) {
+  if (LastLoaded().Library == library) LastLoaded() = LoadedObject();
+  return dlclose(library) == 0;
+}
 
 // The handle of a library this process already holds, or null; takes no reference of its own.
 // A null name is the program itself, whose exported names GetProcAddress then finds.
@@ -57,13 +105,24 @@ inline HMODULE GetModuleHandleA(const char *name) {
 }
 
 // The library or program that holds ADDRESS, or null; takes no reference of its own.
+struct AddressHolder {
+  const void *Address;
+  const char *Name; // once found
+  int Before;       // entries before it; the program is the first
+};
+inline int FindAddressHolder(dl_phdr_info *info, size_t, void *data) {
+  AddressHolder *holder = static_cast<AddressHolder *>(data);
+  if (!SegmentsHold(*info, holder->Address)) {
+    ++holder->Before;
+    return 0;
+  }
+  holder->Name = info->dlpi_name;
+  return 1;
+}
 inline HMODULE ModuleOfAddress(const void *address) {
-  Dl_info info;
-  link_map *holder = nullptr, *program = nullptr;
-  if (!dladdr1(address, &info, reinterpret_cast<void **>(&holder), RTLD_DL_LINKMAP)) return nullptr;
-  HMODULE self = GetModuleHandleA(nullptr);
-  if (dlinfo(self, RTLD_DI_LINKMAP, &program) == 0 && holder == program) return self;
-  return GetModuleHandleA(info.dli_fname);
+  AddressHolder holder = {address, nullptr, 0};
+  if (!dl_iterate_phdr(FindAddressHolder, &holder)) return nullptr;
+  return GetModuleHandleA(holder.Before == 0 ? nullptr : holder.Name);
 }
 
 // The floating-point environment, saved and put back around everything a driver does. The
