@@ -187,4 +187,73 @@ TEST(ModuleOfAddress, IsTheLibraryOrProgramHoldingIt) {
   FreeLibrary(driver);
 }
 
+// The floating-point state a host keeps across a driver's operation: the x87 control word and
+// exception flags and the SSE control register with its flags.
+struct FloatingPointBits {
+  unsigned short X87Control, X87Flags;
+  unsigned Sse;
+};
+FloatingPointBits ReadBits() {
+  FloatingPointBits bits;
+  asm volatile("fnstcw %0\n\tfnstsw %1\n\tstmxcsr %2"
+               : "=m"(bits.X87Control), "=m"(bits.X87Flags), "=m"(bits.Sse));
+  bits.X87Flags &= 0x3f;
+  return bits;
+}
+void WriteControl(unsigned short x87, unsigned sse) {
+  asm volatile("fnclex\n\tfldcw %0\n\tldmxcsr %1" : : "m"(x87), "m"(sse));
+}
+// 0/0 on the x87 with invalid masked: its flag raised.
+void RaiseX87Invalid() { asm volatile("fldz\n\tfldz\n\tfdivrp\n\tfstp %%st(0)" : : : "st"); }
+
+const unsigned short kX87Default = 0x37f; // all masked, double extended, to nearest
+const unsigned kSseDefault = 0x1f80;
+const unsigned kSseInvalid = 0x1;
+
+// What the host holds before the operation, and what the driver leaves: a control word other
+// than the host's (0: the host's), its flags cleared, an invalid exception left pending and
+// unmasked, an SSE register other than the host's (0: the host's).
+struct FloatingPointCase {
+  const char *What;
+  bool HostX87Flag;
+  unsigned HostSse;
+  unsigned short DriverX87;
+  bool DriverClears, DriverPending;
+  unsigned DriverSse;
+};
+const FloatingPointCase kFloatingPoint[] = {
+    {"nothing changed", false, kSseDefault, 0, false, false, 0},
+    {"x87 control changed", false, kSseDefault, 0x0c7a, false, false, 0},
+    {"an unmasked x87 exception left pending", false, kSseDefault, 0, false, true, 0},
+    {"the host's x87 flag cleared", true, kSseDefault, 0, true, false, 0},
+    {"the host's x87 flag cleared, control changed", true, kSseDefault, 0x0c7a, true, false, 0},
+    {"a pending exception where the host had a flag", true, kSseDefault, 0, true, true, 0},
+    {"SSE control changed, a flag raised", false, kSseDefault, 0, false, false, 0x6000 | 0x1d81},
+    {"the host's SSE flag cleared", false, kSseDefault | kSseInvalid, 0, false, false, 0x1f80},
+};
+
+TEST(RestoreFloatingPoint, PutsBackWhatTheHostHadWhateverTheDriverLeft) {
+  for (const FloatingPointCase &c : kFloatingPoint) {
+    WriteControl(kX87Default, c.HostSse);
+    if (c.HostX87Flag) RaiseX87Invalid();
+    FloatingPointBits before = ReadBits();
+    FloatingPointState saved;
+    SaveFloatingPoint(&saved);
+    if (c.DriverClears) asm volatile("fnclex");
+    if (c.DriverPending) {
+      RaiseX87Invalid();
+      unsigned short unmasked = static_cast<unsigned short>(kX87Default & ~0x1);
+      asm volatile("fldcw %0" : : "m"(unmasked));
+    }
+    if (c.DriverX87) asm volatile("fldcw %0" : : "m"(c.DriverX87));
+    if (c.DriverSse) asm volatile("ldmxcsr %0" : : "m"(c.DriverSse));
+    RestoreFloatingPoint(&saved);
+    FloatingPointBits after = ReadBits();
+    WriteControl(kX87Default, kSseDefault);
+    EXPECT_EQ(after.X87Control, before.X87Control) << c.What;
+    EXPECT_EQ(after.X87Flags, before.X87Flags) << c.What;
+    EXPECT_EQ(after.Sse, before.Sse) << c.What;
+  }
+}
+
 } // namespace

@@ -128,12 +128,45 @@ inline HMODULE ModuleOfAddress(const void *address) {
 // The floating-point environment, saved and put back around everything a driver does. The
 // flags a driver left raised are cleared first, so that one it also unmasked cannot trap in
 // the restore.
+#if defined(__x86_64__)
+// Here the x87 control and status words and the SSE control register are read and put back
+// by hand, the x87 part only where a driver changed it: fegetenv and fesetenv store and load
+// the whole x87 environment, slow for what each of a call's many driver operations costs.
+struct FloatingPointState {
+  unsigned short X87Control, X87Status;
+  unsigned Sse;
+};
+inline void SaveFloatingPoint(FloatingPointState *state) {
+  asm volatile("fnstcw %0\n\tfnstsw %1\n\tstmxcsr %2"
+               : "=m"(state->X87Control), "=m"(state->X87Status), "=m"(state->Sse)
+               :
+               : "memory");
+}
+inline void RestoreFloatingPoint(const FloatingPointState *state) {
+  const unsigned short kX87Flags = 0x3f;
+  FloatingPointState found;
+  SaveFloatingPoint(&found);
+  if (found.X87Control != state->X87Control ||
+      ((found.X87Status ^ state->X87Status) & kX87Flags) != 0) {
+    asm volatile("fnclex\n\tfldcw %0" : : "m"(state->X87Control) : "memory");
+    if (state->X87Status & kX87Flags) { // flags raised before the driver ran, raised again
+      unsigned short environment[14];   // the status word is the third of these
+      asm volatile("fnstenv %0" : "=m"(environment));
+      environment[2] = static_cast<unsigned short>((environment[2] & ~kX87Flags) |
+                                                   (state->X87Status & kX87Flags));
+      asm volatile("fldenv %0" : : "m"(environment) : "memory");
+    }
+  }
+  if (found.Sse != state->Sse) asm volatile("ldmxcsr %0" : : "m"(state->Sse) : "memory");
+}
+#else
 typedef fenv_t FloatingPointState;
 inline void SaveFloatingPoint(FloatingPointState *state) { fegetenv(state); }
 inline void RestoreFloatingPoint(const FloatingPointState *state) {
   feclearexcept(FE_ALL_EXCEPT);
   fesetenv(state);
 }
+#endif
 
 inline void GetSystemTime(SYSTEMTIME *now) {
   timespec ts;
