@@ -8,10 +8,8 @@ printf ("\nGNU Octave against the floor, microseconds per call (median of %d rou
         rounds, calls);
 printf ("%8s %12s %12s %7s\n", "samples", "scopegrab", "floor", "ratio");
 for samples = [1 500 65535]
-  scopegrab (1e6, samples, 4, 4);          % warm-up: both modules loaded by Octave
-  floor_capture (1e6, samples, 4, 4);
-  us = zeros (rounds, 2);   % scopegrab, floor_capture
-  for r = 1:rounds
+  us = zeros (rounds + 1, 2);   % scopegrab, floor_capture; the first round a warm-up
+  for r = 1:rounds + 1
     for at_floor = mod (r + [0 1], 2)
       tic ();
       if (at_floor)
@@ -26,6 +24,7 @@ for samples = [1 500 65535]
       us(r, at_floor + 1) = toc () / calls * 1e6;
     end
   end
+  us = us(2:end, :);   % once Octave's memory allocator has settled on results of this size
   printf ("%8d %12.1f %12.1f %7.3f\n", samples, median (us(:, 1)), median (us(:, 2)), ...
           median (us(:, 1) ./ us(:, 2)));
 end
