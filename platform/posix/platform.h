@@ -50,8 +50,8 @@ struct LoadedObject {
 };
 inline int FindLoadedObject(dl_phdr_info *info, size_t, void *data) {
   LoadedObject *wanted = static_cast<LoadedObject *>(data);
-  if (info->dlpi_addr != wanted->Map->l_addr || strcmp(info->dlpi_name, wanted->Map->l_name) != 0)
-    return 0;
+  const char *name = info->dlpi_name ? info->dlpi_name : "";
+  if (info->dlpi_addr != wanted->Map->l_addr || strcmp(name, wanted->Map->l_name) != 0) return 0;
   wanted->Info = *info;
   return 1;
 }
@@ -81,7 +81,9 @@ inline HMODULE LoadLibraryA(const char *name) {
 }
 
 // A name the library itself exports, as on Windows: dlsym alone would also find it in the
-// libraries the library depends on, and in the program's whole global scope.
+// libraries the library depends on, and in the program's whole global scope. An address found
+// is the library's own when its segments hold it; those of any other library than the one
+// loaded last are looked up in the list.
 inline FARPROC GetProcAddress(HMODULE library, const char *name) {
   void *found = dlsym(library, name);
   if (!found) return nullptr;
@@ -104,7 +106,7 @@ inline HMODULE GetModuleHandleA(const char *name) {
   return held;
 }
 
-// The library or program that holds ADDRESS, or null; takes no reference of its own.
+// The object a search of the list for an address is after, and how far it went.
 struct AddressHolder {
   const void *Address;
   const char *Name; // once found
@@ -119,6 +121,7 @@ inline int FindAddressHolder(dl_phdr_info *info, size_t, void *data) {
   holder->Name = info->dlpi_name;
   return 1;
 }
+// The library or program that holds ADDRESS, or null; takes no reference of its own.
 inline HMODULE ModuleOfAddress(const void *address) {
   AddressHolder holder = {address, nullptr, 0};
   if (!dl_iterate_phdr(FindAddressHolder, &holder)) return nullptr;
