@@ -124,7 +124,7 @@ struct NameCase {
 const NameCase kNames[] = {
     {kDriver, "InitInstrument", true},
     {kDriver, "GetFuncGenOutputOn", true},
-    {kDriver, "malloc", false}, // from the C library it depends on
+    {kDriver, "malloc", false}, // from the C library it depends on (or a sanitizer's)
     {kDriver, "strlen", false},
     {kOtherDriver, "InitInstrument", true}, // a library loaded before the last one
     {kOtherDriver, "malloc", false},
@@ -171,14 +171,19 @@ TEST(GetProcAddress, FindsOnlyNamesTheLibraryItselfDefines) {
 TEST(ModuleOfAddress, IsTheLibraryOrProgramHoldingIt) {
   HMODULE driver = LoadLibraryA(SIM_DRIVER);
   ASSERT_NE(driver, nullptr);
-  HMODULE c_library = GetModuleHandleA("libc.so.6");
-  ASSERT_NE(c_library, nullptr);
+  // A name of a library it depends on, where the dynamic loader's own answer says.
+  const void *elsewhere = dlsym(driver, "malloc");
+  Dl_info holder;
+  ASSERT_NE(dladdr(elsewhere, &holder), 0);
+  HMODULE dependency = GetModuleHandleA(holder.dli_fname);
+  ASSERT_NE(dependency, nullptr);
+  ASSERT_NE(dependency, driver);
   static int in_program_data = 0;
   int on_stack = 0;
   const void *entry = reinterpret_cast<const void *>(GetProcAddress(driver, "InitInstrument"));
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(ModuleOfAddress(entry), driver);
-  EXPECT_EQ(ModuleOfAddress(dlsym(driver, "malloc")), c_library);
+  EXPECT_EQ(ModuleOfAddress(elsewhere), dependency);
   EXPECT_EQ(ModuleOfAddress(reinterpret_cast<const void *>(&PlatformTestExported)),
             GetModuleHandleA(nullptr));
   EXPECT_EQ(ModuleOfAddress(&in_program_data), GetModuleHandleA(nullptr));
