@@ -1,9 +1,10 @@
 // What a scopegrab call costs through the minimal host against the design's floor (the same
-// driver work done directly), what each command costs with all its outputs against one, what
-// 100 records cost from one scopeseries call against 100 scopestamp calls, and what a record
-// costs the simulated driver against memset.
+// driver calls made directly, bench/floor.h), what each command costs with all its outputs against
+// one, what 100 records cost from one scopeseries call against 100 scopestamp calls, and what a
+// record costs the simulated driver against memset.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "floor.h"
 #include "instrument_functions.h"
 #include "mex_host.h"
 
@@ -49,9 +51,57 @@ void CallEachIteration(benchmark::State &state, MexFunction function, int nlhs,
     HostDestroyArray(array);
 }
 
-void BM_Scopegrab(benchmark::State &state) {
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// scopegrab against the floor, each call timed alone and its result released outside the
+// timing. Like any capture the floor needs a fresh, zeroed result each time: calloc, as the
+// host does. The two alternate in rounds of kRoundCalls calls, which goes first in turns, so
+// that a load on the machine falls on both alike; the figures are the medians of the rounds.
+const int kRounds = 25, kRoundCalls = 100;
+void BM_AgainstFloor(benchmark::State &state) {
   static MexFunction scopegrab = Module(SCOPEGRAB_MODULE);
-  CallEachIteration(state, scopegrab, 1, {1e6, double(state.range(0)), 4, 4});
+  const std::uint16_t samples = std::uint16_t(state.range(0));
+  std::vector<mxArray *> made;
+  for (double value : {1e6, double(samples), 4.0, 4.0})
+    made.push_back(HostScalar(value));
+  std::vector<const mxArray *> args(made.begin(), made.end());
+  std::vector<double> command_us, floor_us, ratios;
+  for (auto _ : state) {
+    double seconds[2] = {0, 0}; // scopegrab, floor
+    for (int turn = 0; turn < 2; ++turn) {
+      int at_floor = int(command_us.size() + turn) % 2;
+      for (int i = 0; i < kRoundCalls; ++i) {
+        if (at_floor) {
+          Clock::time_point t0 = Clock::now();
+          double *data = static_cast<double *>(std::calloc(2 * samples, sizeof(double)));
+          if (!FloorCapture(1000000, samples, 4, 4, data, data + samples))
+            state.SkipWithError("the driver did not load");
+          benchmark::DoNotOptimize(data);
+          seconds[1] += std::chrono::duration<double>(Clock::now() - t0).count();
+          std::free(data);
+        } else {
+          Clock::time_point t0 = Clock::now();
+          HostCallResult result = HostCall(scopegrab, 1, args);
+          benchmark::DoNotOptimize(result.Outputs.data());
+          seconds[0] += std::chrono::duration<double>(Clock::now() - t0).count();
+          if (result.Failed) state.SkipWithError(result.Error.c_str());
+          HostReleaseOutputs(result);
+        }
+      }
+    }
+    command_us.push_back(seconds[0] / kRoundCalls * 1e6);
+    floor_us.push_back(seconds[1] / kRoundCalls * 1e6);
+    ratios.push_back(seconds[0] / seconds[1]);
+  }
+  for (mxArray *array : made)
+    HostDestroyArray(array);
+  state.counters["scopegrab_us"] = Median(command_us);
+  state.counters["floor_us"] = Median(floor_us);
+  state.counters["ratio"] = Median(ratios);
 }
 
 // Each command with one output and with all of them (the stamps, the rate and ranges), the
@@ -84,40 +134,6 @@ void BM_AllOutputs(benchmark::State &state) {
   double calls = double(state.iterations());
   state.counters["one_us"] = seconds[0] / calls * 1e6;
   state.counters["all_us"] = seconds[1] / calls * 1e6;
-}
-
-// The floor: the same driver work without the command or the host. Like any capture it needs
-// a fresh, zeroed result each time: calloc, as the host does.
-void BM_Floor(benchmark::State &state) {
-  const std::uint16_t samples = std::uint16_t(state.range(0));
-  for (auto _ : state) {
-    double *data = static_cast<double *>(std::calloc(2 * samples, sizeof(double)));
-    HMODULE library = LoadLibraryA("qv5_m.dll");
-    BindInstrumentFunctions(library);
-    const InstrumentFunctionTable &f = InstrumentFunctions;
-    f.InitInstrument(0);
-    std::uint32_t frequency = 1000000;
-    double sensitivity1 = 4, sensitivity2 = 4;
-    f.SetRecordLength(samples);
-    f.SetSampleFrequency(&frequency);
-    f.SetPostSamples(samples);
-    f.SetCoupling(1, 0);
-    f.SetCoupling(2, 0);
-    f.SetMeasureMode(3);
-    f.SetAutoRanging(1, 0);
-    f.SetAutoRanging(2, 0);
-    f.SetTriggerSource(5);
-    f.SetSensitivity(1, &sensitivity1);
-    f.SetSensitivity(2, &sensitivity2);
-    f.StartMeasurement();
-    f.GetMeasurement(data, data + samples);
-    benchmark::DoNotOptimize(data);
-    f.ExitInstrument();
-    FreeLibrary(library);
-    state.PauseTiming();
-    std::free(data);
-    state.ResumeTiming();
-  }
 }
 
 // 100 records of 500 samples with their stamps: one scopeseries call, or 100 scopestamp calls,
@@ -174,14 +190,18 @@ void BM_Memset(benchmark::State &state) {
   }
 }
 
-BENCHMARK(BM_Scopegrab)->Arg(1)->Arg(500)->Arg(65535)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AgainstFloor)
+    ->Arg(1)
+    ->Arg(500)
+    ->Arg(65535)
+    ->Iterations(kRounds)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllOutputs)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 // Opening sleeps, so these are timed by the clock on the wall.
 BENCHMARK(BM_SeriesRecords)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeriesRecords)->Arg(50)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StampRecords)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StampRecords)->Arg(50)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Floor)->Arg(1)->Arg(500)->Arg(65535)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DriverFill)->Arg(500)->Arg(65535)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Memset)->Arg(500)->Arg(65535)->Unit(benchmark::kMicrosecond);
 
@@ -209,13 +229,15 @@ int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
-  std::printf("\nscopegrab through the minimal host against the floor, microseconds per call\n");
-  std::printf("%8s %10s %10s %6s\n", "samples", "scopegrab", "floor", "ratio");
+  std::printf("\nscopegrab through the minimal host against the floor, microseconds per call "
+              "(median of %d rounds of %d calls)\n",
+              kRounds, kRoundCalls);
+  std::printf("%8s %10s %10s %7s\n", "samples", "scopegrab", "floor", "ratio");
   for (int n : {1, 500, 65535}) {
-    std::string arg = "/" + std::to_string(n);
-    double total = collector.Microseconds["BM_Scopegrab" + arg];
-    double floor = collector.Microseconds["BM_Floor" + arg];
-    std::printf("%8d %10.2f %10.2f %6.2f\n", n, total, floor, total / floor);
+    auto &counters = collector.Counters["BM_AgainstFloor/" + std::to_string(n) +
+                                        "/iterations:" + std::to_string(kRounds)];
+    std::printf("%8d %10.2f %10.2f %7.3f\n", n, counters["scopegrab_us"], counters["floor_us"],
+                counters["ratio"]);
   }
   std::printf("\n500 x 2 through the minimal host, microseconds per call\n");
   std::printf("%12s %10s %12s %6s\n", "command", "1 output", "all outputs", "ratio");

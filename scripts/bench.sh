@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds an optimised tree and prints the figures of docs/PERFORMANCE.md: scopegrab's cost
-# per call through the minimal host against the design's floor; each command with all its
-# outputs against one; 100 records from one scopeseries call against 100 scopestamp calls; a
-# record from the simulated driver against memset; and the cost per call in GNU Octave.
+# Builds an optimised tree and prints every figure of docs/PERFORMANCE.md: scopegrab's
+# cost per call against the design's floor (the same driver calls made directly, bench/floor.h),
+# through the minimal host and in GNU Octave, the two alternating in rounds; each command with
+# all its outputs against one; 100 records from one scopeseries call against 100 scopestamp
+# calls; a record from the simulated driver against memset; and Octave's cost per call against
+# a module that only creates the result.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
