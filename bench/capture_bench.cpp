@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "commands.h"
 #include "floor.h"
 #include "instrument_functions.h"
 #include "mex_host.h"
@@ -21,10 +22,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-MexFunction Module(const char *path) {
+// The module of the command of that name, from the build's folder of modules.
+MexFunction Module(const char *name) {
   HMODULE module;
   std::string why;
-  MexFunction f = HostLoadModule(path, &module, &why);
+  std::string path = std::string(QV5_MODULE_DIR "/") + name + QV5_MODULE_SUFFIX;
+  MexFunction f = HostLoadModule(path.c_str(), &module, &why);
   if (!f) std::fprintf(stderr, "%s\n", why.c_str());
   return f;
 }
@@ -63,7 +66,7 @@ double Median(std::vector<double> values) {
 // that a load on the machine falls on both alike; the figures are the medians of the rounds.
 const int kRounds = 25, kRoundCalls = 100;
 void BM_AgainstFloor(benchmark::State &state) {
-  static MexFunction scopegrab = Module(SCOPEGRAB_MODULE);
+  static MexFunction scopegrab = Module("scopegrab");
   const std::uint16_t samples = std::uint16_t(state.range(0));
   std::vector<mxArray *> made;
   for (double value : {1e6, double(samples), 4.0, 4.0})
@@ -106,16 +109,15 @@ void BM_AgainstFloor(benchmark::State &state) {
 
 // Each command with one output and with all of them (the stamps, the rate and ranges), the
 // two calls alternating in one loop so that a drift of the machine falls on both alike.
-const char *const kCommands[] = {"scopegrab", "scopestamp", "scopeseries"};
-const int kMostOutputs[] = {2, 3, 3};
 void BM_AllOutputs(benchmark::State &state) {
-  static MexFunction modules[] = {Module(SCOPEGRAB_MODULE), Module(SCOPESTAMP_MODULE),
-                                  Module(SCOPESERIES_MODULE)};
-  int command = int(state.range(0));
+  static MexFunction modules[kCommandCount];
+  const CaptureCommand &command = kCommands[state.range(0)];
+  MexFunction &module = modules[state.range(0)];
+  if (!module) module = Module(command.Name);
   std::vector<mxArray *> made;
   for (double value : {1e6, 500.0, 4.0, 4.0, 1.0})
     made.push_back(HostScalar(value));
-  std::vector<const mxArray *> args(made.begin(), made.begin() + (command == 2 ? 5 : 4));
+  std::vector<const mxArray *> args(made.begin(), made.begin() + CaptureInputs(command));
   double seconds[2] = {0, 0}; // one output, all outputs
   int first = 0;              // which of the two goes first, in turns
   for (auto _ : state) {
@@ -123,7 +125,7 @@ void BM_AllOutputs(benchmark::State &state) {
     for (int turn = 0; turn < 2; ++turn) {
       int all = first ^ turn;
       Clock::time_point t0 = Clock::now();
-      HostCallResult result = HostCall(modules[command], all ? kMostOutputs[command] : 1, args);
+      HostCallResult result = HostCall(module, all ? MostOutputs(command) : 1, args);
       seconds[all] += std::chrono::duration<double>(Clock::now() - t0).count();
       if (result.Failed) state.SkipWithError(result.Error.c_str());
       HostReleaseOutputs(result);
@@ -144,7 +146,7 @@ void OpeningTakes(benchmark::State &state) {
 }
 
 void BM_SeriesRecords(benchmark::State &state) {
-  static MexFunction scopeseries = Module(SCOPESERIES_MODULE);
+  static MexFunction scopeseries = Module("scopeseries");
   OpeningTakes(state);
   CallEachIteration(state, scopeseries, 2, {1e6, 500, 4, 4, double(kRecords)});
   SetEnvironmentVariableA("QV5_SIM_OPEN_MS", nullptr);
@@ -153,7 +155,7 @@ void BM_SeriesRecords(benchmark::State &state) {
 }
 
 void BM_StampRecords(benchmark::State &state) {
-  static MexFunction scopestamp = Module(SCOPESTAMP_MODULE);
+  static MexFunction scopestamp = Module("scopestamp");
   OpeningTakes(state);
   CallEachIteration(state, scopestamp, 2, {1e6, 500, 4, 4}, kRecords);
   SetEnvironmentVariableA("QV5_SIM_OPEN_MS", nullptr);
@@ -196,7 +198,7 @@ BENCHMARK(BM_AgainstFloor)
     ->Arg(65535)
     ->Iterations(kRounds)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AllOutputs)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AllOutputs)->DenseRange(0, kCommandCount - 1)->Unit(benchmark::kMicrosecond);
 // Opening sleeps, so these are timed by the clock on the wall.
 BENCHMARK(BM_SeriesRecords)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeriesRecords)->Arg(50)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -241,10 +243,10 @@ int main(int argc, char **argv) {
   }
   std::printf("\n500 x 2 through the minimal host, microseconds per call\n");
   std::printf("%12s %10s %12s %6s\n", "command", "1 output", "all outputs", "ratio");
-  for (int command = 0; command < 3; ++command) {
+  for (int command = 0; command < kCommandCount; ++command) {
     auto &counters = collector.Counters["BM_AllOutputs/" + std::to_string(command)];
     double one = counters["one_us"], all = counters["all_us"];
-    std::printf("%12s %10.2f %12.2f %6.3f\n", kCommands[command], one, all, all / one);
+    std::printf("%12s %10.2f %12.2f %6.3f\n", kCommands[command].Name, one, all, all / one);
   }
   std::printf(
       "\n100 records of 500 x 2 with stamps through the minimal host, records per second\n");

@@ -12,10 +12,10 @@
 #include "instrument_functions.h"
 
 inline void BindPlainly(HMODULE library) {
-#define QV5_BIND_PLAINLY(Name, Type)                                                               \
+#define QV5_BIND_PLAINLY(Name, Params)                                                             \
   InstrumentFunctions.Name =                                                                       \
-      reinterpret_cast<Type>(reinterpret_cast<void (*)()>(dlsym(library, #Name)));
-  QV5_ENTRY_POINTS(QV5_BIND_PLAINLY)
+      reinterpret_cast<Name##Fn>(reinterpret_cast<void (*)()>(dlsym(library, #Name)));
+  QV5_ENTRY_POINTS(QV5_BIND_PLAINLY, QV5_BIND_PLAINLY)
 #undef QV5_BIND_PLAINLY
 }
 
