@@ -35,9 +35,9 @@
 %
 %   A call cannot be interrupted: Ctrl-C takes effect once it has returned. It takes about
 %   NSAMPLES/SAMPLEFREQ seconds plus the opening of the instrument (65535 samples at 1 Hz:
-%   18 hours), on the simulated instrument too. Octave copies the result when the call returns, so it needs about twice the
-%   result's memory, and can fail after the capture with "out of memory or dimension too
-%   large for Octave's index type".
+%   18 hours), on the simulated instrument too. Octave copies the result when the call
+%   returns, so it needs about twice the result's memory, and can fail after the capture
+%   with "out of memory or dimension too large for Octave's index type".
 %
 %   Errors, and what to do about them:
 %     ERROR : scopegrab gives at most 2 outputs
