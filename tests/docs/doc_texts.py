@@ -62,6 +62,11 @@ QUICK_STARTS = {"windows-64-quick-start": "64-bit MATLAB or Octave on Windows",
                 "octave-quick-start": "GNU Octave on Linux"}
 
 
+# What a quick start must say besides its code: on Linux, that the package captures from
+# its simulated instrument.
+QUICK_START_SAYS = {"octave-quick-start": ["Linux", "simulated instrument"]}
+
+
 def anchor(heading):
     """The link target a Markdown renderer gives a heading."""
     return re.sub(r"[^\w\- ]", "", heading.strip().lower()).replace(" ", "-")
@@ -101,6 +106,8 @@ def check_hosts(path):
                 link.group(2), tag))
         elif host not in row or not link.group(2).startswith("quick-start-"):
             problems.append("%r is not the row of %s" % (row, host))
+        elif not all(w in " ".join(sections[link.group(2)]) for w in QUICK_START_SAYS.get(tag, [])):
+            problems.append("#%s does not say %s" % (link.group(2), QUICK_START_SAYS[tag]))
         else:
             print("ok   %s: %s" % (host, link.group(2)))
     return problems
