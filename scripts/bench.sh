@@ -11,6 +11,8 @@ bash scripts/install-deps.sh
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQV5_BENCH=ON -DQV5_TESTS=OFF >/dev/null
 cmake --build build-bench -j"$(nproc)" >/dev/null
 export LD_LIBRARY_PATH="$PWD/build-bench/sim"
+# The figures are the commands' own cost: the simulated records come at once, not in their time.
+export QV5_SIM_UNPACED=1
 build-bench/bench/capture_bench --benchmark_min_time=0.5 "$@"
 octave-cli --no-gui --norc --quiet --no-history --eval \
   "addpath('$PWD/build-bench/octave', '$PWD/build-bench/bench'); run('$PWD/bench/octave_bench.m')"

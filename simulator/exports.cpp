@@ -140,6 +140,7 @@ QV5_EXPORT StartMeasurement() {
 QV5_EXPORT GetMeasurement(double *CH1_data, double *CH2_data) {
   ENTER("GetMeasurement");
   if (!qv5.Started) return kNotStarted;
+  if (!settings.Unpaced) AwaitRecord();
   WriteRecord(CH1_data, CH2_data);
   qv5.Started = false;
   return 0;

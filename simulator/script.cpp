@@ -125,6 +125,7 @@ void ReadSettings() {
   settings.SpoilFloatingPoint = ReadFpuLevel();
   settings.OpenMs =
       ReadSetting("QV5_SIM_OPEN_MS", value, sizeof value) ? std::strtoul(value, nullptr, 10) : 0;
+  settings.Unpaced = ReadFlag("QV5_SIM_UNPACED");
   if (!ReadSetting("QV5_SIM_TRACE", tracePath, sizeof tracePath)) tracePath[0] = '\0';
   if (!ReadSetting("QV5_SIM_CRASH", settings.CrashIn, sizeof settings.CrashIn))
     settings.CrashIn[0] = '\0';
