@@ -28,18 +28,12 @@ def main():
     checkout, readme = sys.argv[1], sys.argv[2]
     commands = [line.partition("#")[0].split() for line in
                 readme_block(readme, "setup-commands").splitlines()]
-    if commands != [["bash", "scripts/install-deps.sh"], ["bash", "scripts/demo.sh"],
-                    ["bash", "scripts/test.sh"]] or \
+    if commands != [["bash", "scripts/demo.sh"], ["bash", "scripts/test.sh"]] or \
             not os.path.isfile(os.path.join(checkout, "scripts", "test.sh")):
         print("FAIL the set-up commands are %s" % commands)
         return 1
     shown = readme_block(readme, "demo-output").splitlines()
-    deps = subprocess.run(commands[0], cwd=checkout, capture_output=True, text=True, timeout=1800)
-    if deps.returncode != 0:
-        print("FAIL %s ended with %d: %s" % (" ".join(commands[0]), deps.returncode,
-                                             deps.stderr[-2000:]))
-        return 1
-    run = subprocess.run(commands[1], cwd=checkout, capture_output=True, text=True, timeout=600)
+    run = subprocess.run(commands[0], cwd=checkout, capture_output=True, text=True, timeout=600)
     printed = run.stdout.splitlines()
     problems = [] if run.returncode == 0 else ["the demo ended with %d: %s" % (
         run.returncode, run.stderr[-2000:])]

@@ -25,14 +25,22 @@ from doc_texts import readme_block  # noqa: E402
 
 UNPACKED_AT = "C:\\qv5\\"   # where the README and INSTALL.txt unpack the archive
 
-CONTENTS = ["INSTALL.txt", "LICENSE", "examples/capture_demo.m", "examples/plot_capture.m",
-            "examples/private/keep_plot.m", "examples/private/plot_figure.m",
-            "examples/series_average.m", "examples/stamp_loop.m", "scopegrab.dll", "scopegrab.m",
-            "scopeseries.dll", "scopeseries.m", "scopestamp.dll", "scopestamp.m",
-            "simulator/README.txt", "simulator/qv5_m.dll", "win64/README.txt",
-            "win64/qv5_bridge.exe", "win64/scopegrab.m", "win64/scopeseries.m",
-            "win64/scopestamp.m", "win64/source/build_bridge_modules.m",
-            "win64/source/client.cpp", "win64/source/protocol.cpp", "win64/source/protocol.h"]
+# What the archive holds besides each command's module and help texts.
+COMMON_CONTENTS = ["INSTALL.txt", "LICENSE", "examples/capture_demo.m", "examples/plot_capture.m",
+                   "examples/private/keep_plot.m", "examples/private/plot_figure.m",
+                   "examples/series_average.m", "examples/stamp_loop.m", "simulator/README.txt",
+                   "simulator/qv5_m.dll", "win64/README.txt", "win64/qv5_bridge.exe",
+                   "win64/source/build_bridge_modules.m", "win64/source/client.cpp",
+                   "win64/source/protocol.cpp", "win64/source/protocol.h"]
+
+
+def contents(commands):
+    """Every file the archive holds, for the build's list of commands."""
+    per_command = [name % command for command in commands
+                   for name in ("%s.dll", "%s.m", "win64/%s.m")]
+    return sorted(COMMON_CONTENTS + per_command)
+
+
 BINARY = (".dll", ".exe", ".mexw64")
 # A module's file ending says which host loads it: the 32-bit or the 64-bit matlab.exe.
 MODULE_ENDINGS = (".dll", ".mexw64")
@@ -53,7 +61,9 @@ def main():
                         help="the folder of the 64-bit modules built for the test host")
     parser.add_argument("--work", required=True, help="a scratch folder, emptied first")
     parser.add_argument("--readme", required=True)
+    parser.add_argument("--commands", required=True, help="the build's commands, separated by ;")
     args = parser.parse_args()
+    expected = contents(args.commands.split(";"))
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
     with zipfile.ZipFile(args.archive) as archive:
@@ -62,8 +72,8 @@ def main():
     problems = []
     found = sorted(os.path.relpath(os.path.join(d, f), top).replace(os.sep, "/")
                    for d, _, files in os.walk(top) for f in files)
-    if found != CONTENTS:
-        problems.append("the archive holds %s, expected %s" % (found, CONTENTS))
+    if found != expected:
+        problems.append("the archive holds %s, expected %s" % (found, expected))
     for name in found:
         if not name.endswith(BINARY):
             text = open(os.path.join(top, name), "rb").read()
