@@ -1,9 +1,10 @@
 // What a scopegrab call costs through the minimal host against the design's floor (the same
-// driver work done directly), what each command costs with all its outputs against one, what
-// 100 records cost from one scopeseries call against 100 scopestamp calls, and what a record
-// costs the simulated driver against memset.
+// driver calls made directly, bench/floor.h), what each command costs with all its outputs against
+// one, what 100 records cost from one scopeseries call against 100 scopestamp calls, and what a
+// record costs the simulated driver against memset.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "commands.h"
+#include "floor.h"
 #include "instrument_functions.h"
 #include "mex_host.h"
 
@@ -19,10 +22,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-MexFunction Module(const char *path) {
+// The module of the command of that name, from the build's folder of modules.
+MexFunction Module(const char *name) {
   HMODULE module;
   std::string why;
-  MexFunction f = HostLoadModule(path, &module, &why);
+  std::string path = std::string(QV5_MODULE_DIR "/") + name + QV5_MODULE_SUFFIX;
+  MexFunction f = HostLoadModule(path.c_str(), &module, &why);
   if (!f) std::fprintf(stderr, "%s\n", why.c_str());
   return f;
 }
@@ -49,23 +54,70 @@ void CallEachIteration(benchmark::State &state, MexFunction function, int nlhs,
     HostDestroyArray(array);
 }
 
-void BM_Scopegrab(benchmark::State &state) {
-  static MexFunction scopegrab = Module(SCOPEGRAB_MODULE);
-  CallEachIteration(state, scopegrab, 1, {1e6, double(state.range(0)), 4, 4});
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// scopegrab against the floor, each call timed alone and its result released outside the
+// timing. Like any capture the floor needs a fresh, zeroed result each time: calloc, as the
+// host does. The two alternate in rounds of kRoundCalls calls, which goes first in turns, so
+// that a load on the machine falls on both alike; the figures are the medians of the rounds.
+const int kRounds = 25, kRoundCalls = 100;
+void BM_AgainstFloor(benchmark::State &state) {
+  static MexFunction scopegrab = Module("scopegrab");
+  const std::uint16_t samples = std::uint16_t(state.range(0));
+  std::vector<mxArray *> made;
+  for (double value : {1e6, double(samples), 4.0, 4.0})
+    made.push_back(HostScalar(value));
+  std::vector<const mxArray *> args(made.begin(), made.end());
+  std::vector<double> command_us, floor_us, ratios;
+  for (auto _ : state) {
+    double seconds[2] = {0, 0}; // scopegrab, floor
+    for (int turn = 0; turn < 2; ++turn) {
+      int at_floor = int(command_us.size() + turn) % 2;
+      for (int i = 0; i < kRoundCalls; ++i) {
+        if (at_floor) {
+          Clock::time_point t0 = Clock::now();
+          double *data = static_cast<double *>(std::calloc(2 * samples, sizeof(double)));
+          if (!FloorCapture(1000000, samples, 4, 4, data, data + samples))
+            state.SkipWithError("the driver did not load");
+          benchmark::DoNotOptimize(data);
+          seconds[1] += std::chrono::duration<double>(Clock::now() - t0).count();
+          std::free(data);
+        } else {
+          Clock::time_point t0 = Clock::now();
+          HostCallResult result = HostCall(scopegrab, 1, args);
+          benchmark::DoNotOptimize(result.Outputs.data());
+          seconds[0] += std::chrono::duration<double>(Clock::now() - t0).count();
+          if (result.Failed) state.SkipWithError(result.Error.c_str());
+          HostReleaseOutputs(result);
+        }
+      }
+    }
+    command_us.push_back(seconds[0] / kRoundCalls * 1e6);
+    floor_us.push_back(seconds[1] / kRoundCalls * 1e6);
+    ratios.push_back(seconds[0] / seconds[1]);
+  }
+  for (mxArray *array : made)
+    HostDestroyArray(array);
+  state.counters["scopegrab_us"] = Median(command_us);
+  state.counters["floor_us"] = Median(floor_us);
+  state.counters["ratio"] = Median(ratios);
 }
 
 // Each command with one output and with all of them (the stamps, the rate and ranges), the
 // two calls alternating in one loop so that a drift of the machine falls on both alike.
-const char *const kCommands[] = {"scopegrab", "scopestamp", "scopeseries"};
-const int kMostOutputs[] = {2, 3, 3};
 void BM_AllOutputs(benchmark::State &state) {
-  static MexFunction modules[] = {Module(SCOPEGRAB_MODULE), Module(SCOPESTAMP_MODULE),
-                                  Module(SCOPESERIES_MODULE)};
-  int command = int(state.range(0));
+  static MexFunction modules[kCommandCount];
+  const CaptureCommand &command = kCommands[state.range(0)];
+  MexFunction &module = modules[state.range(0)];
+  if (!module) module = Module(command.Name);
   std::vector<mxArray *> made;
   for (double value : {1e6, 500.0, 4.0, 4.0, 1.0})
     made.push_back(HostScalar(value));
-  std::vector<const mxArray *> args(made.begin(), made.begin() + (command == 2 ? 5 : 4));
+  std::vector<const mxArray *> args(made.begin(), made.begin() + CaptureInputs(command));
   double seconds[2] = {0, 0}; // one output, all outputs
   int first = 0;              // which of the two goes first, in turns
   for (auto _ : state) {
@@ -73,7 +125,7 @@ void BM_AllOutputs(benchmark::State &state) {
     for (int turn = 0; turn < 2; ++turn) {
       int all = first ^ turn;
       Clock::time_point t0 = Clock::now();
-      HostCallResult result = HostCall(modules[command], all ? kMostOutputs[command] : 1, args);
+      HostCallResult result = HostCall(module, all ? MostOutputs(command) : 1, args);
       seconds[all] += std::chrono::duration<double>(Clock::now() - t0).count();
       if (result.Failed) state.SkipWithError(result.Error.c_str());
       HostReleaseOutputs(result);
@@ -86,40 +138,6 @@ void BM_AllOutputs(benchmark::State &state) {
   state.counters["all_us"] = seconds[1] / calls * 1e6;
 }
 
-// The floor: the same driver work without the command or the host. Like any capture it needs
-// a fresh, zeroed result each time: calloc, as the host does.
-void BM_Floor(benchmark::State &state) {
-  const std::uint16_t samples = std::uint16_t(state.range(0));
-  for (auto _ : state) {
-    double *data = static_cast<double *>(std::calloc(2 * samples, sizeof(double)));
-    HMODULE library = LoadLibraryA("qv5_m.dll");
-    BindInstrumentFunctions(library);
-    const InstrumentFunctionTable &f = InstrumentFunctions;
-    f.InitInstrument(0);
-    std::uint32_t frequency = 1000000;
-    double sensitivity1 = 4, sensitivity2 = 4;
-    f.SetRecordLength(samples);
-    f.SetSampleFrequency(&frequency);
-    f.SetPostSamples(samples);
-    f.SetCoupling(1, 0);
-    f.SetCoupling(2, 0);
-    f.SetMeasureMode(3);
-    f.SetAutoRanging(1, 0);
-    f.SetAutoRanging(2, 0);
-    f.SetTriggerSource(5);
-    f.SetSensitivity(1, &sensitivity1);
-    f.SetSensitivity(2, &sensitivity2);
-    f.StartMeasurement();
-    f.GetMeasurement(data, data + samples);
-    benchmark::DoNotOptimize(data);
-    f.ExitInstrument();
-    FreeLibrary(library);
-    state.PauseTiming();
-    std::free(data);
-    state.ResumeTiming();
-  }
-}
-
 // 100 records of 500 samples with their stamps: one scopeseries call, or 100 scopestamp calls,
 // with opening the instrument taking the argument's milliseconds.
 const int kRecords = 100;
@@ -128,7 +146,7 @@ void OpeningTakes(benchmark::State &state) {
 }
 
 void BM_SeriesRecords(benchmark::State &state) {
-  static MexFunction scopeseries = Module(SCOPESERIES_MODULE);
+  static MexFunction scopeseries = Module("scopeseries");
   OpeningTakes(state);
   CallEachIteration(state, scopeseries, 2, {1e6, 500, 4, 4, double(kRecords)});
   SetEnvironmentVariableA("QV5_SIM_OPEN_MS", nullptr);
@@ -137,7 +155,7 @@ void BM_SeriesRecords(benchmark::State &state) {
 }
 
 void BM_StampRecords(benchmark::State &state) {
-  static MexFunction scopestamp = Module(SCOPESTAMP_MODULE);
+  static MexFunction scopestamp = Module("scopestamp");
   OpeningTakes(state);
   CallEachIteration(state, scopestamp, 2, {1e6, 500, 4, 4}, kRecords);
   SetEnvironmentVariableA("QV5_SIM_OPEN_MS", nullptr);
@@ -174,14 +192,18 @@ void BM_Memset(benchmark::State &state) {
   }
 }
 
-BENCHMARK(BM_Scopegrab)->Arg(1)->Arg(500)->Arg(65535)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AllOutputs)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AgainstFloor)
+    ->Arg(1)
+    ->Arg(500)
+    ->Arg(65535)
+    ->Iterations(kRounds)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllOutputs)->DenseRange(0, kCommandCount - 1)->Unit(benchmark::kMicrosecond);
 // Opening sleeps, so these are timed by the clock on the wall.
 BENCHMARK(BM_SeriesRecords)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeriesRecords)->Arg(50)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StampRecords)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StampRecords)->Arg(50)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Floor)->Arg(1)->Arg(500)->Arg(65535)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DriverFill)->Arg(500)->Arg(65535)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Memset)->Arg(500)->Arg(65535)->Unit(benchmark::kMicrosecond);
 
@@ -209,20 +231,22 @@ int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
-  std::printf("\nscopegrab through the minimal host against the floor, microseconds per call\n");
-  std::printf("%8s %10s %10s %6s\n", "samples", "scopegrab", "floor", "ratio");
+  std::printf("\nscopegrab through the minimal host against the floor, microseconds per call "
+              "(median of %d rounds of %d calls)\n",
+              kRounds, kRoundCalls);
+  std::printf("%8s %10s %10s %7s\n", "samples", "scopegrab", "floor", "ratio");
   for (int n : {1, 500, 65535}) {
-    std::string arg = "/" + std::to_string(n);
-    double total = collector.Microseconds["BM_Scopegrab" + arg];
-    double floor = collector.Microseconds["BM_Floor" + arg];
-    std::printf("%8d %10.2f %10.2f %6.2f\n", n, total, floor, total / floor);
+    auto &counters = collector.Counters["BM_AgainstFloor/" + std::to_string(n) +
+                                        "/iterations:" + std::to_string(kRounds)];
+    std::printf("%8d %10.2f %10.2f %7.3f\n", n, counters["scopegrab_us"], counters["floor_us"],
+                counters["ratio"]);
   }
   std::printf("\n500 x 2 through the minimal host, microseconds per call\n");
   std::printf("%12s %10s %12s %6s\n", "command", "1 output", "all outputs", "ratio");
-  for (int command = 0; command < 3; ++command) {
+  for (int command = 0; command < kCommandCount; ++command) {
     auto &counters = collector.Counters["BM_AllOutputs/" + std::to_string(command)];
     double one = counters["one_us"], all = counters["all_us"];
-    std::printf("%12s %10.2f %12.2f %6.3f\n", kCommands[command], one, all, all / one);
+    std::printf("%12s %10.2f %12.2f %6.3f\n", kCommands[command].Name, one, all, all / one);
   }
   std::printf(
       "\n100 records of 500 x 2 with stamps through the minimal host, records per second\n");

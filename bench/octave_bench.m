@@ -1,5 +1,36 @@
+% Octave's cost per scopegrab call against the floor of the design, floor_capture (the same
+% driver calls into the same result, nothing checked or guarded), for 1, 500 and 65535 samples.
+% The two alternate in rounds, which goes first in turns, so that a load on the machine falls
+% on both alike; the figures are the medians over the rounds.
+rounds = 15;
+calls = 200;
+printf ("\nGNU Octave against the floor, microseconds per call (median of %d rounds of %d calls)\n", ...
+        rounds, calls);
+printf ("%8s %12s %12s %7s\n", "samples", "scopegrab", "floor", "ratio");
+for samples = [1 500 65535]
+  us = zeros (rounds + 1, 2);   % scopegrab, floor_capture; the first round a warm-up
+  for r = 1:rounds + 1
+    for at_floor = mod (r + [0 1], 2)
+      tic ();
+      if (at_floor)
+        for k = 1:calls
+          m = floor_capture (1e6, samples, 4, 4);
+        end
+      else
+        for k = 1:calls
+          m = scopegrab (1e6, samples, 4, 4);
+        end
+      end
+      us(r, at_floor + 1) = toc () / calls * 1e6;
+    end
+  end
+  us = us(2:end, :);   % once Octave's memory allocator has settled on results of this size
+  printf ("%8d %12.1f %12.1f %7.3f\n", samples, median (us(:, 1)), median (us(:, 2)), ...
+          median (us(:, 1) ./ us(:, 2)));
+end
+
 % Octave's cost per scopegrab call against its cost of calling a module that only creates the
-% result matrix (null_capture), for 1, 500 and 65535 samples.
+% result matrix (null_capture).
 calls = 2000;
 printf ("\nGNU Octave, microseconds per call (%d calls each)\n", calls);
 printf ("%8s %12s %14s %7s\n", "samples", "scopegrab", "null_capture", "ratio");

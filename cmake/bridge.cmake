@@ -33,11 +33,9 @@ ExternalProject_Add(win64
   INSTALL_COMMAND "")
 set(QV5_HOST64 ${CMAKE_BINARY_DIR}/win64/matlab.exe)
 
-# In the archive: the prebuilt modules beside the bridge, labelled in win64/README.txt as
-# built and tested with our own host; their sources and build script in win64/source/.
-foreach(command ${QV5_COMMANDS})
-  install(FILES ${QV5_MEX64_DIR}/${command}.mexw64 DESTINATION win64)
-endforeach()
+# In the archive: the bridge, and the modules' sources and build script in win64/source/,
+# from which a user's own mex builds the modules into win64/. The modules built here load only
+# in our own test host and stay in mex64/, for the tests.
 qv5_windows_text(${CMAKE_SOURCE_DIR}/packaging/windows/win64-README.txt win64 RENAME README.txt)
 foreach(source bridge/client.cpp bridge/protocol.cpp bridge/protocol.h bridge/build_bridge_modules.m
                hostapi/host_interface.h)

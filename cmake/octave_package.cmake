@@ -1,7 +1,8 @@
 # Assembles the Octave package qv5-VERSION.tar.gz from the source tree alone, as pkg install
 # expects it: DESCRIPTION, COPYING, INDEX, the help texts and the examples in inst/ (on the
-# path after pkg load, so that the examples run by name), and in src/ the sources
-# with a Makefile that builds the modules and the simulated instrument with mkoctfile.
+# path after pkg load, so that the examples run by name) with the examples' helpers in
+# inst/private/, and in src/ the sources with a Makefile that builds the modules and the
+# simulated instrument with mkoctfile.
 # SOURCE_DIRS names the source folders and COMMANDS the build's commands, each separated by
 # commas; the Makefile, FILES and INDEX list the commands from there.
 #   cmake -DSOURCE_DIR=... -DOUTPUT_DIR=... -DVERSION=... -DSOURCE_DIRS=... -DCOMMANDS=... -P octave_package.cmake
@@ -23,6 +24,9 @@ file(WRITE ${stage}/src/FILES "${files}\n")
 configure_file(${SOURCE_DIR}/packaging/octave/post_install.m ${stage}/post_install.m COPYONLY)
 file(GLOB help ${SOURCE_DIR}/help/*.m ${SOURCE_DIR}/examples/*.m)
 file(COPY ${help} DESTINATION ${stage}/inst)
+# The examples' helpers, which only the examples see.
+file(GLOB helpers ${SOURCE_DIR}/examples/private/*.m)
+file(COPY ${helpers} DESTINATION ${stage}/inst/private)
 string(REPLACE "," ";" SOURCE_DIRS "${SOURCE_DIRS}")
 foreach(dir ${SOURCE_DIRS})
   file(GLOB sources ${SOURCE_DIR}/${dir}/*.cpp ${SOURCE_DIR}/${dir}/*.h)

@@ -1,6 +1,7 @@
-# The Windows archive qv5-capture-VERSION-win32.zip for MATLAB users, made by CPack
-# (cmake --build build-win --target package): the modules and their help at the top, the
-# examples, the license, INSTALL.txt, and the simulated driver in a folder of its own.
+# The Windows archive qv5-capture-VERSION-windows.zip for MATLAB and Octave users, made by
+# CPack (cmake --build build-win --target package): the 32-bit modules and their help at the
+# top, the examples, the license, INSTALL.txt, the simulated driver in a folder of its own,
+# and win64/ for 64-bit hosts.
 # Every text file in it has CRLF line endings, as Windows editors expect; the help texts
 # beside the modules get theirs where they are made (add_help_beside_modules).
 function(qv5_windows_text source destination)
@@ -21,11 +22,15 @@ file(GLOB QV5_EXAMPLES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/examples/*.m)
 foreach(example ${QV5_EXAMPLES})
   qv5_windows_text(${example} examples)
 endforeach()
+file(GLOB QV5_EXAMPLE_HELPERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/examples/private/*.m)
+foreach(helper ${QV5_EXAMPLE_HELPERS})
+  qv5_windows_text(${helper} examples/private)
+endforeach()
 install(TARGETS qv5_sim RUNTIME DESTINATION simulator)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME qv5-capture)
-set(CPACK_PACKAGE_FILE_NAME qv5-capture-${PROJECT_VERSION}-win32)
+set(CPACK_PACKAGE_FILE_NAME qv5-capture-${PROJECT_VERSION}-windows)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_VERBATIM_VARIABLES ON)

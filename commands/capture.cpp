@@ -8,7 +8,8 @@
 
 namespace {
 
-const char kDriverFile[] = "qv5_m.dll";
+#define QV5_DRIVER_FILE "qv5_m.dll"
+const char kDriverFile[] = QV5_DRIVER_FILE;
 const std::uint16_t kInstrumentAddress = 0;
 const std::uint32_t kFrequencyLimit = 100000000;
 const std::uint16_t kAutoRanging = 0;
@@ -115,59 +116,50 @@ void ReadRequest(const CaptureCommand &command, const mxArray *prhs[], Request &
   std::abort(); // not reached: the host's error operation does not return
 }
 
-} // namespace
+// Where the records, their stamps and the rate and ranges used go; null where not asked for.
+struct Outputs {
+  double *Samples;
+  double *Stamps;
+  mxArray *Settings; // put into its slot only once the call has succeeded
+  double *Used;
+};
 
-void RunCapture(const CaptureCommand &command, int nlhs, mxArray *plhs[], int nrhs,
-                const mxArray *prhs[]) {
-  if (nlhs > MostOutputs(command)) FailOutputs(command);
-  // Everything the host may end the call in (reading the inputs, creating the results) comes
-  // before the driver is loaded, so that such an end leaves nothing held; the input errors
-  // are still reported where the user has always seen them, once the instrument is open.
-  Held held = {nullptr, false};
-  Request request = {};
-  double *samples = nullptr;
-  double *stamps = nullptr;
-  mxArray *settings = nullptr;
-  double *used = nullptr;
-  if (nrhs == CaptureInputs(command)) {
-    ReadRequest(command, prhs, request);
-    if (!request.Error) {
-      plhs[0] = mxCreateDoubleMatrix(request.RecordLength, 2 * int(request.Records), mxREAL);
-      samples = mxGetPr(plhs[0]);
-      // The host gives a second slot only when two outputs were asked for.
-      if (command.Stamp && nlhs >= 2) {
-        plhs[1] = mxCreateDoubleMatrix(1, int(request.Records), mxREAL);
-        stamps = mxGetPr(plhs[1]);
-      }
-      // The settings go into their slot only once the call has succeeded.
-      if (nlhs > SettingsSlot(command)) {
-        settings = mxCreateDoubleMatrix(1, 3, mxREAL);
-        used = mxGetPr(settings);
-      }
-    }
+// The results are made before the driver is loaded, so that a host that ends the call in
+// mxCreateDoubleMatrix (out of memory) leaves nothing held.
+Outputs MakeOutputs(const CaptureCommand &command, const Request &request, int nlhs,
+                    mxArray *plhs[]) {
+  Outputs out = {};
+  plhs[0] = mxCreateDoubleMatrix(request.RecordLength, 2 * int(request.Records), mxREAL);
+  out.Samples = mxGetPr(plhs[0]);
+  // The host gives a second slot only when two outputs were asked for.
+  if (command.Stamp && nlhs >= 2) {
+    plhs[1] = mxCreateDoubleMatrix(1, int(request.Records), mxREAL);
+    out.Stamps = mxGetPr(plhs[1]);
   }
+  if (nlhs > SettingsSlot(command)) {
+    out.Settings = mxCreateDoubleMatrix(1, 3, mxREAL);
+    out.Used = mxGetPr(out.Settings);
+  }
+  return out;
+}
 
-  held.Library = LoadDriver(kDriverFile);
-  if (!held.Library) mexErrMsgTxt("Failed to load library qv5_m.dll\n");
+// Loads and binds the driver and opens the instrument.
+Held Open() {
+  Held held = {LoadDriver(kDriverFile), false};
+  if (!held.Library) mexErrMsgTxt("Failed to load library " QV5_DRIVER_FILE "\n");
   BindInstrumentFunctions(held.Library);
   // A driver that could not close the instrument again is not opened at all.
   if (!InstrumentFunctions.ExitInstrument) FailMissing(held, "ExitInstrument");
-
   Check(held, DRIVER(held, InitInstrument, kInstrumentAddress), "ERROR : Device QV5 not found!!\n");
   held.Open = true;
+  return held;
+}
 
-  if (nrhs != CaptureInputs(command)) {
-    mexPrintf("%s", command.Usage);
-    Release(held);
-    return;
-  }
-  if (request.Error) Fail(held, request.Error);
-
-  std::uint32_t SampleFrequency = request.SampleFrequency;
+// Sets the instrument up for the request, in the driver's order; the driver may coerce the
+// rate and the ranges, which the request then holds as it left them.
+void Configure(Held &held, const CaptureCommand &command, Request &request) {
+  std::uint32_t &SampleFrequency = request.SampleFrequency;
   std::uint16_t RecordLength = request.RecordLength;
-  double CH1_Sens = request.CH1_Sens;
-  double CH2_Sens = request.CH2_Sens;
-
   DriverResult result = DRIVER(held, SetRecordLength, RecordLength);
   if (result != 0) {
     mexPrintf("ERRORCODE : 0x%xh\t%d\n", static_cast<unsigned>(result),
@@ -188,29 +180,64 @@ void RunCapture(const CaptureCommand &command, int nlhs, mxArray *plhs[], int nr
   Check(held, DRIVER(held, SetAutoRanging, 2, kAutoRanging), "ERROR : SetAutoRanging(2,0)\n");
   Check(held, DRIVER(held, SetTriggerSource, kTriggerSource), "ERROR : SetTriggerSource(5)\n");
   // "CH!" in the first text is kept as the design has it.
-  Check(held, DRIVER(held, SetSensitivity, 1, &CH1_Sens), "ERROR : SetSensitivity(1, &CH!_Sens)\n");
-  Check(held, DRIVER(held, SetSensitivity, 2, &CH2_Sens), "ERROR : SetSensitivity(2, &CH2_Sens)\n");
-  // The rate the samples are taken at and the ranges chosen, as the driver left them.
-  if (used) {
-    used[0] = SampleFrequency;
-    used[1] = CH1_Sens;
-    used[2] = CH2_Sens;
-  }
+  Check(held, DRIVER(held, SetSensitivity, 1, &request.CH1_Sens),
+        "ERROR : SetSensitivity(1, &CH!_Sens)\n");
+  Check(held, DRIVER(held, SetSensitivity, 2, &request.CH2_Sens),
+        "ERROR : SetSensitivity(2, &CH2_Sens)\n");
+}
 
-  // The driver writes each record straight into the result, its two channels column after
-  // column; the stamp is read once the record has been transferred.
+// Takes each record: the driver writes it straight into the result, its two channels column
+// after column; the stamp is read once the record has been transferred.
+void Measure(Held &held, const Request &request, const Outputs &out) {
+  std::uint16_t RecordLength = request.RecordLength;
   for (std::uint32_t record = 0; record < request.Records; ++record) {
     Check(held, DRIVER(held, StartMeasurement), "ERROR : StartMeasurement()\n");
-    double *CH1_data = samples + std::size_t(2) * record * RecordLength;
+    double *CH1_data = out.Samples + std::size_t(2) * record * RecordLength;
     double *CH2_data = CH1_data + RecordLength;
     Check(held, DRIVER(held, GetMeasurement, CH1_data, CH2_data),
           "ERROR : GetMeasurement(CH1_data, CH2_data)\n");
-    if (stamps) {
+    if (out.Stamps) {
       SYSTEMTIME now;
       GetSystemTime(&now);
-      stamps[record] = TimeOfDayMs(now);
+      out.Stamps[record] = TimeOfDayMs(now);
     }
   }
-  if (settings) plhs[SettingsSlot(command)] = settings;
+}
+
+// The rate the samples were taken at and the ranges chosen go into the last slot, then the
+// instrument is closed and the driver released.
+void HandOver(Held &held, const CaptureCommand &command, const Request &request, const Outputs &out,
+              mxArray *plhs[]) {
+  if (out.Settings) {
+    out.Used[0] = request.SampleFrequency;
+    out.Used[1] = request.CH1_Sens;
+    out.Used[2] = request.CH2_Sens;
+    plhs[SettingsSlot(command)] = out.Settings;
+  }
   Release(held);
+}
+
+} // namespace
+
+void RunCapture(const CaptureCommand &command, int nlhs, mxArray *plhs[], int nrhs,
+                const mxArray *prhs[]) {
+  if (nlhs > MostOutputs(command)) FailOutputs(command);
+  // Reading the inputs and making the results come before the driver is loaded; the input
+  // errors are still reported where the user has always seen them, once the instrument is open.
+  bool usage = nrhs != CaptureInputs(command);
+  Request request = {};
+  Outputs out = {};
+  if (!usage) ReadRequest(command, prhs, request);
+  if (!usage && !request.Error) out = MakeOutputs(command, request, nlhs, plhs);
+
+  Held held = Open();
+  if (usage) {
+    mexPrintf("%s", command.Usage);
+    Release(held);
+    return;
+  }
+  if (request.Error) Fail(held, request.Error);
+  Configure(held, command, request);
+  Measure(held, request, out);
+  HandOver(held, command, request, out, plhs);
 }

@@ -1,6 +1,9 @@
-% Captures both channels once with scopegrab and says what was captured.
-samplefreq = 1e6;            % samples per second
-samples = 500;               % samples per channel
+function capture_demo
+%CAPTURE_DEMO Capture both channels once with scopegrab and say what was captured.
+%   CAPTURE_DEMO takes 500 samples per channel at 1 MHz in the 4 V ranges and prints the
+%   shape of the result, each channel's extremes, and the rate and ranges the instrument used.
+samplefreq = 1e6;   % samples per second
+samples = 500;      % samples per channel
 [m, s] = scopegrab(samplefreq, samples, 4, 4);
 fprintf('scopegrab(%g, %d, 4, 4): %d rows x %d columns\n', samplefreq, samples, ...
         size(m, 1), size(m, 2));

@@ -74,7 +74,10 @@ void Faults(FuzzedDataProvider &in) {
   }
   SetEnvironmentVariableA("QV5_SIM_FAIL", fail.empty() ? nullptr : fail.c_str());
   float spoil = in.ConsumeProbability<float>();
-  SetEnvironmentVariableA("QV5_SIM_FPU", spoil < 0.05f ? "1" : spoil < 0.1f ? "2" : nullptr);
+  SetEnvironmentVariableA("QV5_SIM_FPU", spoil < 0.04f   ? "1"
+                                         : spoil < 0.08f ? "2"
+                                         : spoil < 0.12f ? "3"
+                                                         : nullptr);
   std::string frequency = std::to_string(in.ConsumeIntegral<std::uint32_t>());
   SetEnvironmentVariableA("QV5_SIM_FREQUENCY",
                           in.ConsumeProbability<float>() < 0.1f ? frequency.c_str() : nullptr);

@@ -12,8 +12,9 @@
 %   SAMPLEFREQ    sample frequency in Hz, at most 100000000; fractions are cut off. The
 %                 instrument refuses a rate it cannot make (the simulated one: below
 %                 1 Hz) and may lower a rate to the nearest it has (the simulated one:
-%                 100 MHz divided by a whole number). Exactly 100000000 uses the
-%                 instrument's fastest measure mode.
+%                 the whole numbers of Hz that divide 100 MHz, such as 25000000,
+%                 1000000 or 800). Exactly 100000000 uses the instrument's fastest
+%                 measure mode.
 %   NSAMPLES      samples per channel, 1 to 65535; fractions are cut off.
 %   SENSITIVITY1  input range of channel 1, in volts full scale; the instrument picks the
 %   SENSITIVITY2  smallest range that holds it (the simulated one: 0.2 to 80 V). Signals
@@ -22,16 +23,21 @@
 %   used.
 %
 %   Every call loads the driver qv5_m.dll, opens the instrument, measures, and closes the
-%   instrument and releases the driver again, also after an error. Both channels get
+%   instrument and releases the driver again, also after an error. On Windows that is the
+%   instrument maker's driver, found where Windows looks for libraries (INSTALL.txt says
+%   where), or the simulated one of the archive's simulator folder if put there. On Linux
+%   (the Octave package) it is always the simulated instrument installed beside the module,
+%   unless LD_LIBRARY_PATH names a folder with another qv5_m.dll: there is no driver for the
+%   real instrument on Linux. Both channels get
 %   coupling 0 (SCOPESTAMP: coupling 1), passed to the driver as it is; what it selects on
 %   the instrument is in the documentation of the QV5 driver. Called with other than four
 %   arguments it prints the usage text and returns nothing.
 %
 %   A call cannot be interrupted: Ctrl-C takes effect once it has returned. It takes about
 %   NSAMPLES/SAMPLEFREQ seconds plus the opening of the instrument (65535 samples at 1 Hz:
-%   18 hours). Octave copies the result when the call returns, so it needs about twice the
-%   result's memory, and can fail after the capture with "out of memory or dimension too
-%   large for Octave's index type".
+%   18 hours), on the simulated instrument too. Octave copies the result when the call
+%   returns, so it needs about twice the result's memory, and can fail after the capture
+%   with "out of memory or dimension too large for Octave's index type".
 %
 %   Errors, and what to do about them:
 %     ERROR : scopegrab gives at most 2 outputs
@@ -81,11 +87,14 @@
 %       Another host's call has the instrument: try again once it is done.
 %
 %   Example:
-%     [m, s] = scopegrab(3e7, 500, 3, 3);  % asks for 30 MHz and 3 V ranges
-%     t = (0:size(m, 1) - 1)' / s(1);      % time of each sample, in seconds, at the rate used
-%     plot(t, m); ylim([-s(2), s(2)]);     % the whole range of channel 1
+%     [m, s] = scopegrab(1.2e6, 500, 3, 3);  % asks for 1.2 MHz and 3 V ranges
+%     t = (0:size(m, 1) - 1)' / s(1);        % seconds, at the rate the instrument used
+%     plot(t, m); ylim([-s(2), s(2)]);       % the whole range of channel 1
 %     legend('channel 1', 'channel 2'); xlabel('s'); ylabel('V');
 %     fprintf('sampled at %g Hz, ranges %g V and %g V\n', s(1), s(2), s(3));
+%
+%   On the simulated instrument that is 500 samples at 1 MHz in the 4 V ranges: 0.5 ms, five
+%   periods of its 10 kHz sine on channel 1 and two of its 4 kHz square wave on channel 2.
 %
 %   More examples: capture_demo, plot_capture, stamp_loop and series_average (in Octave by
 %   name after PKG LOAD QV5; in MATLAB in the examples folder of the archive).

@@ -44,7 +44,7 @@
 %     [m, t, s] = scopeseries(1e6, 500, 4, 4, 10);  % ten records of 500 samples
 %     records = reshape(m, 500, 2, 10);             % samples x channel x record
 %     average = mean(records(:, 1, :), 3);          % channel 1, averaged over the records
-%     time = (0:499)' / s(1);                       % seconds from a record's first sample
+%     in_record = (0:499)' / s(1);                  % seconds from a record's first sample
 %     fprintf('10 records at %g Hz within %d ms\n', s(1), t(end) - t(1));
 %
 %   More examples: series_average (see HELP SCOPEGRAB for where the examples are).

@@ -25,7 +25,7 @@
 %     [m, t, s] = scopestamp(1e6, 500, 4, 4);
 %     fprintf('%d samples at %g Hz read at %02d:%02d:%06.3f UTC\n', size(m, 1), s(1), ...
 %            floor(t / 3600000), mod(floor(t / 60000), 60), mod(t / 1000, 60));
-%     seconds = (0:size(m, 1) - 1)' / s(1);   % time of each sample after the first
+%     after_first = (0:size(m, 1) - 1)' / s(1);   % seconds of each sample after the first
 %
 %   More examples: stamp_loop (see HELP SCOPEGRAB for where the examples are).
 %

@@ -55,7 +55,7 @@ std::size_t ElementSize(HostClass type) {
 // not reach the host, while a module's own arithmetic may raise some on odd inputs. Inexact
 // is left out, as any conversion raises it. Read and put back by hand, since not every C
 // library's fesetenv puts back the SSE part.
-const std::uint16_t kX87Flags = 0x3d;
+const std::uint16_t kX87Flags = 0x1f; // invalid, denormal, divide, overflow, underflow
 const std::uint32_t kSseFlags = 0x3f, kSseFlagsKept = 0x1f;
 struct FloatingPointControl {
   std::uint16_t X87, X87Flags;

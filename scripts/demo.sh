@@ -8,8 +8,6 @@ bash scripts/install-deps.sh
 cmake -S . -B build >/dev/null
 cmake --build build -j"$(nproc)" --target scopegrab_octave scopestamp_octave qv5_sim >/dev/null
 LD_LIBRARY_PATH="$PWD/build/sim" octave-cli --no-gui --norc --quiet --no-history --eval "
-  addpath('$PWD/build/octave');
-  png_file = '$PWD/build/qv5_capture.png';
-  run('$PWD/examples/plot_capture.m');
-  captures = 10;
-  run('$PWD/examples/stamp_loop.m');"
+  addpath('$PWD/build/octave', '$PWD/examples');
+  plot_capture('$PWD/build/qv5_capture.png');
+  stamp_loop(10);"

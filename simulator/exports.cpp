@@ -140,6 +140,7 @@ QV5_EXPORT StartMeasurement() {
 QV5_EXPORT GetMeasurement(double *CH1_data, double *CH2_data) {
   ENTER("GetMeasurement");
   if (!qv5.Started) return kNotStarted;
+  if (!settings.Unpaced) AwaitRecord();
   WriteRecord(CH1_data, CH2_data);
   qv5.Started = false;
   return 0;
@@ -148,83 +149,18 @@ QV5_EXPORT GetMeasurement(double *CH1_data, double *CH2_data) {
 // The entry points the commands do not call, with the driver's parameters so that a caller's
 // stack stays right: traced by name, refused while the instrument is closed, failed as
 // scripted, and otherwise answered as a feature this instrument lacks.
-#define QV5_UNCALLED_ENTRY_POINTS(X)                                                               \
-  X(GetCalibrationDate, (std::uint32_t *))                                                         \
-  X(GetSerialNumber, (std::uint32_t *))                                                            \
-  X(GetMaxSampleFrequency, (std::uint32_t *))                                                      \
-  X(GetMaxRecordLength, (std::uint32_t *))                                                         \
-  X(GetSquareWaveGenStatus, (std::uint16_t *))                                                     \
-  X(GetFunctionGenStatus, (std::uint16_t *))                                                       \
-  X(GetFuncGenMaxAmplitude, (double *))                                                            \
-  X(GetOneMeasurement, (std::uint32_t, double *, double *))                                        \
-  X(GetMeasurementRaw, (std::uint16_t *, std::uint16_t *))                                         \
-  X(GetOneMeasurementRaw, (std::uint32_t, std::uint16_t *, std::uint16_t *))                       \
-  X(GetDigitalInputValues, (std::uint16_t *))                                                      \
-  X(GetOneDigitalValue, (std::uint16_t, std::uint16_t *))                                          \
-  X(GetMeasureMode, (std::uint32_t *))                                                             \
-  X(GetRecordLength, (std::uint32_t *))                                                            \
-  X(GetPostSamples, (std::uint32_t *))                                                             \
-  X(GetSampleFrequency, (std::uint32_t *))                                                         \
-  X(GetSensitivity, (std::uint16_t, double *))                                                     \
-  X(GetAutoRanging, (std::uint16_t, std::uint32_t *))                                              \
-  X(GetCoupling, (std::uint16_t, std::uint32_t *))                                                 \
-  X(GetDcLevel, (std::uint16_t, double *))                                                         \
-  X(SetDcLevel, (std::uint16_t, double *))                                                         \
-  X(GetTriggerSource, (std::uint32_t *))                                                           \
-  X(GetTriggerMode, (std::uint32_t *))                                                             \
-  X(SetTriggerMode, (std::uint16_t))                                                               \
-  X(GetTriggerLevel, (double *))                                                                   \
-  X(SetTriggerLevel, (double *))                                                                   \
-  X(GetTriggerHys, (double *))                                                                     \
-  X(SetTriggerHys, (double *))                                                                     \
-  X(SetPXITriggerEnables, (std::uint16_t))                                                         \
-  X(GetPXITriggerEnables, (std::uint16_t *))                                                       \
-  X(SetPXITriggerSlopes, (std::uint16_t))                                                          \
-  X(GetPXITriggerSlopes, (std::uint16_t *))                                                        \
-  X(GetTriggerTimeOut, (std::uint32_t *))                                                          \
-  X(SetTriggerTimeOut, (std::uint32_t))                                                            \
-  X(SetDigitalOutputs, (std::uint16_t))                                                            \
-  X(GetDigitalOutputs, (std::uint16_t *))                                                          \
-  X(GetSquareWaveGenFrequency, (double *))                                                         \
-  X(SetSquareWaveGenFrequency, (double *))                                                         \
-  X(SetFuncGenSignalType, (std::uint16_t))                                                         \
-  X(GetFuncGenSignalType, (std::uint16_t *))                                                       \
-  X(SetFuncGenAmplitude, (double *))                                                               \
-  X(GetFuncGenAmplitude, (double *))                                                               \
-  X(SetFuncGenDCOffset, (double *))                                                                \
-  X(GetFuncGenDCOffset, (double *))                                                                \
-  X(SetFuncGenSymmetry, (double *))                                                                \
-  X(GetFuncGenSymmetry, (double *))                                                                \
-  X(SetFuncGenFrequency, (double *))                                                               \
-  X(GetFuncGenFrequency, (double *))                                                               \
-  X(FillFuncGenMemory, (std::uint32_t, double *))                                                  \
-  X(GetFuncGenOutputOn, (std::uint16_t *))
-
+#define QV5_WRITTEN_OUT(Name, Params)
 #define QV5_UNCALLED(Name, Params)                                                                 \
   QV5_EXPORT Name Params {                                                                         \
     ENTER(#Name);                                                                                  \
     return kUnsupported;                                                                           \
   }
-QV5_UNCALLED_ENTRY_POINTS(QV5_UNCALLED)
+QV5_ENTRY_POINTS(QV5_WRITTEN_OUT, QV5_UNCALLED)
 
-// Every entry point is here: the ones the commands call have exactly the types the commands
-// call them through, in every build that keeps the driver's convention.
-#define QV5_COUNT(Name, Params) +1
-static_assert(12 QV5_UNCALLED_ENTRY_POINTS(QV5_COUNT) == kInstrumentFunctionCount,
-              "twelve written out, the rest in the table");
+// The ones written out above have exactly the types the commands call them through, in every
+// build that keeps the driver's convention; one missing there does not compile.
 #if !QV5_SIM_OTHER_CALL
-#define QV5_SAME_TYPE(Name)                                                                        \
+#define QV5_SAME_TYPE(Name, Params)                                                                \
   static_assert(std::is_same<decltype(&Name), Name##Fn>::value, #Name " has the called type");
-QV5_SAME_TYPE(InitInstrument)
-QV5_SAME_TYPE(ExitInstrument)
-QV5_SAME_TYPE(SetRecordLength)
-QV5_SAME_TYPE(SetSampleFrequency)
-QV5_SAME_TYPE(SetPostSamples)
-QV5_SAME_TYPE(SetCoupling)
-QV5_SAME_TYPE(SetMeasureMode)
-QV5_SAME_TYPE(SetAutoRanging)
-QV5_SAME_TYPE(SetTriggerSource)
-QV5_SAME_TYPE(SetSensitivity)
-QV5_SAME_TYPE(StartMeasurement)
-QV5_SAME_TYPE(GetMeasurement)
+QV5_ENTRY_POINTS(QV5_SAME_TYPE, QV5_WRITTEN_OUT)
 #endif

@@ -6,6 +6,7 @@
 // per rate and range as far as records have needed it, and a record is copied from it.
 #include "instrument.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -103,10 +104,26 @@ void Reset() {
   SetDivider(kBaseClock / 1000000);
 }
 
+// The clock is 2^8 5^8 Hz, so its rates are the 81 numbers 2^i 5^j up to it.
 std::uint32_t RateDivider(std::uint32_t request) {
-  if (request == 0) return 0;
-  std::uint32_t divider = (kBaseClock + request - 1) / request;
-  return divider == 0 ? 1 : divider;
+  std::uint32_t best = 0;
+  for (std::uint32_t twos = 1; twos <= kBaseClock; twos *= 2)
+    for (std::uint32_t rate = twos; rate <= kBaseClock; rate *= 5)
+      if (kBaseClock % rate == 0 && rate <= request && rate > best) best = rate;
+  return best ? kBaseClock / best : 0;
+}
+
+// Sleeps for the whole milliseconds of the wait, and waits out the rest of the last one, so
+// that records shorter than a millisecond take their time too.
+void AwaitRecord() {
+  typedef std::chrono::steady_clock Clock;
+  std::chrono::duration<std::uint64_t, std::ratio<1, kBaseClock>> record(
+      std::uint64_t(qv5.RecordLength) * qv5.Divider);
+  Clock::time_point end = Clock::now() + std::chrono::ceil<Clock::duration>(record);
+  for (Clock::time_point now = Clock::now(); now < end; now = Clock::now()) {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
+    Sleep(ms > 1 ? static_cast<unsigned>(ms - 1) : 0);
+  }
 }
 
 void SetDivider(std::uint32_t divider) {

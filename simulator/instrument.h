@@ -17,7 +17,9 @@ enum : DriverResult {
 };
 
 const std::uint32_t kMaxRecordLength = 65535;
-const std::uint32_t kBaseClock = 100000000; // rates are this clock divided by a whole number
+// Rates are this clock divided by a whole number that divides it, so that every rate is a whole
+// number of Hz and the instrument samples at exactly the rate it reports.
+const std::uint32_t kBaseClock = 100000000;
 
 struct Instrument {
   bool Open;
@@ -40,6 +42,9 @@ void Reset();
 
 // The divider of the highest rate at or below the request; 0 for a request of 0.
 std::uint32_t RateDivider(std::uint32_t request);
+// Takes as long as the record lasts at the current rate, RecordLength / rate, as the
+// instrument does before its record is complete.
+void AwaitRecord();
 // Samples from now on at the base clock divided by DIVIDER.
 void SetDivider(std::uint32_t divider);
 

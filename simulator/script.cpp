@@ -31,11 +31,11 @@ bool ReadFlag(const char *name) {
   return ReadSetting(name, value, sizeof value) && value[0] == '1';
 }
 
-// QV5_SIM_FPU's level: 1 or 2 as its value starts, else 0.
+// QV5_SIM_FPU's level: 1, 2 or 3 as its value starts, else 0.
 char ReadFpuLevel() {
   char value[8];
   if (!ReadSetting("QV5_SIM_FPU", value, sizeof value)) return 0;
-  return value[0] == '1' ? 1 : value[0] == '2' ? 2 : 0;
+  return value[0] >= '1' && value[0] <= '3' ? char(value[0] - '0') : 0;
 }
 
 // A setting that cannot be read as meant is said on standard error, and opening then fails.
@@ -78,8 +78,16 @@ bool ReadFaults(const char *list) {
 // rounding toward zero. Its own arithmetic runs before that, so its signals stay the same.
 // QV5_SIM_FPU=2: the same, and an invalid exception left pending: the x87 computes 0/0 while
 // invalid is still masked and unmasks it after, and the SSE invalid flag stays raised.
+// QV5_SIM_FPU=3: only the x87 denormal flag left raised, the control as it was, as a driver
+// whose arithmetic meets a denormal does.
 void SpoilFloatingPoint() {
   if (!settings.SpoilFloatingPoint) return;
+  if (settings.SpoilFloatingPoint == 3) {
+    static volatile double denormal = 4.9e-324;
+    double operand = denormal;
+    asm volatile("fldl %0\n\tfstp %%st(0)" : : "m"(operand) : "st");
+    return;
+  }
   bool pending = settings.SpoilFloatingPoint == 2;
   std::uint16_t x87;
   asm volatile("fnclex\n\tfnstcw %0" : "=m"(x87));
@@ -117,6 +125,7 @@ void ReadSettings() {
   settings.SpoilFloatingPoint = ReadFpuLevel();
   settings.OpenMs =
       ReadSetting("QV5_SIM_OPEN_MS", value, sizeof value) ? std::strtoul(value, nullptr, 10) : 0;
+  settings.Unpaced = ReadFlag("QV5_SIM_UNPACED");
   if (!ReadSetting("QV5_SIM_TRACE", tracePath, sizeof tracePath)) tracePath[0] = '\0';
   if (!ReadSetting("QV5_SIM_CRASH", settings.CrashIn, sizeof settings.CrashIn))
     settings.CrashIn[0] = '\0';

@@ -15,8 +15,9 @@ struct Settings {
   bool ForceFrequency; // QV5_SIM_FREQUENCY=N: SetSampleFrequency writes back N
   std::uint32_t ForcedFrequency;
   bool KeepSensitivity;    // QV5_SIM_KEEP_SENSITIVITY=1: SetSensitivity writes nothing back
-  char SpoilFloatingPoint; // QV5_SIM_FPU=1 or 2 (an exception also left pending); else 0
+  char SpoilFloatingPoint; // QV5_SIM_FPU=1, 2 (an exception also left pending), 3 (a flag only)
   unsigned long OpenMs;    // QV5_SIM_OPEN_MS=N: opening takes N milliseconds
+  bool Unpaced;            // QV5_SIM_UNPACED=1: a record is there at once, not in its time
   char CrashIn[32];        // QV5_SIM_CRASH=NAME: the call NAME crashes the process
 };
 

@@ -8,6 +8,9 @@
 
 #include "platform.h"
 
+// A name the test program exports, as a host exports its operations.
+extern "C" DLL_EXPORT int PlatformTestExported() { return 1; }
+
 namespace {
 
 // What the interposed nanosleep below was asked for, and how often it is to report an
@@ -107,6 +110,155 @@ TEST(GetEnvironmentVariableA, NeverWritesPastTheBufferAndSaysWhatItNeeds) {
   char buffer[4] = {kUnwritten, kUnwritten, kUnwritten, kUnwritten};
   EXPECT_EQ(GetEnvironmentVariableA(kName, buffer, sizeof buffer), 0u);
   EXPECT_EQ(buffer[0], kUnwritten);
+}
+
+// Where a name is looked up, and whether GetProcAddress is to find it there. Every name is
+// one the dynamic loader's own search (dlsym) finds through that handle, in the library or in
+// what it depends on, so a refusal is GetProcAddress's own.
+enum Where { kDriver, kOtherDriver, kProgram };
+struct NameCase {
+  Where In;
+  const char *Name;
+  bool Own;
+};
+const NameCase kNames[] = {
+    {kDriver, "InitInstrument", true},
+    {kDriver, "GetFuncGenOutputOn", true},
+    {kDriver, "malloc", false}, // from the C library it depends on (or a sanitizer's)
+    {kDriver, "strlen", false},
+    {kOtherDriver, "InitInstrument", true}, // a library loaded before the last one
+    {kOtherDriver, "malloc", false},
+    {kProgram, "PlatformTestExported", true},
+    {kProgram, "malloc", false}, // the program's whole global scope
+    {kProgram, "dlopen", false},
+};
+
+struct Drivers {
+  HMODULE Driver, Other;
+};
+
+void ExpectOnlyOwnNames(const Drivers &loaded) {
+  for (const NameCase &c : kNames) {
+    HMODULE library = c.In == kDriver        ? loaded.Driver
+                      : c.In == kOtherDriver ? loaded.Other
+                                             : GetModuleHandleA(nullptr);
+    std::string what = std::string(c.Name) + " in " + std::to_string(int(c.In));
+    void *anywhere = dlsym(library, c.Name);
+    ASSERT_NE(anywhere, nullptr) << what;
+    FARPROC found = GetProcAddress(library, c.Name);
+    EXPECT_EQ(reinterpret_cast<void *>(found), c.Own ? anywhere : nullptr) << what;
+  }
+}
+
+TEST(GetProcAddress, FindsOnlyNamesTheLibraryItselfDefines) {
+  HMODULE other = LoadLibraryA(SIM_DRIVER);
+  HMODULE driver = LoadLibraryA(SIM_PARTIAL_DRIVER);
+  ASSERT_NE(other, nullptr);
+  ASSERT_NE(driver, nullptr);
+  ASSERT_NE(other, driver);
+  ExpectOnlyOwnNames({driver, other});
+  // The same once the last one loaded is released, and for a library loaded again.
+  FreeLibrary(driver);
+  ExpectOnlyOwnNames({other, other});
+  driver = LoadLibraryA(SIM_PARTIAL_DRIVER);
+  ASSERT_NE(driver, nullptr);
+  ExpectOnlyOwnNames({driver, other});
+  EXPECT_EQ(GetProcAddress(driver, "NoSuchEntryPoint"), nullptr);
+  FreeLibrary(driver);
+  FreeLibrary(other);
+}
+
+TEST(ModuleOfAddress, IsTheLibraryOrProgramHoldingIt) {
+  HMODULE driver = LoadLibraryA(SIM_DRIVER);
+  ASSERT_NE(driver, nullptr);
+  // A name of a library it depends on, where the dynamic loader's own answer says.
+  const void *elsewhere = dlsym(driver, "malloc");
+  Dl_info holder;
+  ASSERT_NE(dladdr(elsewhere, &holder), 0);
+  HMODULE dependency = GetModuleHandleA(holder.dli_fname);
+  ASSERT_NE(dependency, nullptr);
+  ASSERT_NE(dependency, driver);
+  static int in_program_data = 0;
+  int on_stack = 0;
+  const void *entry = reinterpret_cast<const void *>(GetProcAddress(driver, "InitInstrument"));
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(ModuleOfAddress(entry), driver);
+  EXPECT_EQ(ModuleOfAddress(elsewhere), dependency);
+  EXPECT_EQ(ModuleOfAddress(reinterpret_cast<const void *>(&PlatformTestExported)),
+            GetModuleHandleA(nullptr));
+  EXPECT_EQ(ModuleOfAddress(&in_program_data), GetModuleHandleA(nullptr));
+  EXPECT_EQ(ModuleOfAddress(&on_stack), nullptr);
+  EXPECT_EQ(ModuleOfAddress(nullptr), nullptr);
+  FreeLibrary(driver);
+}
+
+// The floating-point state a host keeps across a driver's operation: the x87 control word and
+// exception flags and the SSE control register with its flags.
+struct FloatingPointBits {
+  unsigned short X87Control, X87Flags;
+  unsigned Sse;
+};
+FloatingPointBits ReadBits() {
+  FloatingPointBits bits;
+  asm volatile("fnstcw %0\n\tfnstsw %1\n\tstmxcsr %2"
+               : "=m"(bits.X87Control), "=m"(bits.X87Flags), "=m"(bits.Sse));
+  bits.X87Flags &= 0x3f;
+  return bits;
+}
+void WriteControl(unsigned short x87, unsigned sse) {
+  asm volatile("fnclex\n\tfldcw %0\n\tldmxcsr %1" : : "m"(x87), "m"(sse));
+}
+// 0/0 on the x87 with invalid masked: its flag raised.
+void RaiseX87Invalid() { asm volatile("fldz\n\tfldz\n\tfdivrp\n\tfstp %%st(0)" : : : "st"); }
+
+const unsigned short kX87Default = 0x37f; // all masked, double extended, to nearest
+const unsigned kSseDefault = 0x1f80;
+const unsigned kSseInvalid = 0x1;
+
+// What the host holds before the operation, and what the driver leaves: a control word other
+// than the host's (0: the host's), its flags cleared, an invalid exception left pending and
+// unmasked, an SSE register other than the host's (0: the host's).
+struct FloatingPointCase {
+  const char *What;
+  bool HostX87Flag;
+  unsigned HostSse;
+  unsigned short DriverX87;
+  bool DriverClears, DriverPending;
+  unsigned DriverSse;
+};
+const FloatingPointCase kFloatingPoint[] = {
+    {"nothing changed", false, kSseDefault, 0, false, false, 0},
+    {"x87 control changed", false, kSseDefault, 0x0c7a, false, false, 0},
+    {"an unmasked x87 exception left pending", false, kSseDefault, 0, false, true, 0},
+    {"the host's x87 flag cleared", true, kSseDefault, 0, true, false, 0},
+    {"the host's x87 flag cleared, control changed", true, kSseDefault, 0x0c7a, true, false, 0},
+    {"a pending exception where the host had a flag", true, kSseDefault, 0, true, true, 0},
+    {"SSE control changed, a flag raised", false, kSseDefault, 0, false, false, 0x6000 | 0x1d81},
+    {"the host's SSE flag cleared", false, kSseDefault | kSseInvalid, 0, false, false, 0x1f80},
+};
+
+TEST(RestoreFloatingPoint, PutsBackWhatTheHostHadWhateverTheDriverLeft) {
+  for (const FloatingPointCase &c : kFloatingPoint) {
+    WriteControl(kX87Default, c.HostSse);
+    if (c.HostX87Flag) RaiseX87Invalid();
+    FloatingPointBits before = ReadBits();
+    FloatingPointState saved;
+    SaveFloatingPoint(&saved);
+    if (c.DriverClears) asm volatile("fnclex");
+    if (c.DriverPending) {
+      RaiseX87Invalid();
+      unsigned short unmasked = static_cast<unsigned short>(kX87Default & ~0x1);
+      asm volatile("fldcw %0" : : "m"(unmasked));
+    }
+    if (c.DriverX87) asm volatile("fldcw %0" : : "m"(c.DriverX87));
+    if (c.DriverSse) asm volatile("ldmxcsr %0" : : "m"(c.DriverSse));
+    RestoreFloatingPoint(&saved);
+    FloatingPointBits after = ReadBits();
+    WriteControl(kX87Default, kSseDefault);
+    EXPECT_EQ(after.X87Control, before.X87Control) << c.What;
+    EXPECT_EQ(after.X87Flags, before.X87Flags) << c.What;
+    EXPECT_EQ(after.Sse, before.Sse) << c.What;
+  }
 }
 
 } // namespace

@@ -2,18 +2,24 @@
 // signals whose frequency in time shows the rate, and the entry points the commands do not call.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 #include "instrument_functions.h"
 
 namespace {
 
-// The simulated driver, opened with the given settings and closed again when it goes.
+const char *const kSettings[] = {"QV5_SIM_FREQUENCY", "QV5_SIM_KEEP_SENSITIVITY", "QV5_SIM_FAIL",
+                                 "QV5_SIM_UNPACED"};
+
+// The simulated driver, opened with the given settings and closed again when it goes. Its
+// records come at once unless a test sets QV5_SIM_UNPACED otherwise.
 struct Simulator {
   HMODULE Library;
   explicit Simulator(std::initializer_list<std::pair<const char *, const char *>> env = {}) {
-    for (const char *name : {"QV5_SIM_FREQUENCY", "QV5_SIM_KEEP_SENSITIVITY", "QV5_SIM_FAIL"})
+    for (const char *name : kSettings)
       SetEnvironmentVariableA(name, nullptr);
+    SetEnvironmentVariableA("QV5_SIM_UNPACED", "1");
     for (const auto &setting : env)
       SetEnvironmentVariableA(setting.first, setting.second);
     Library = LoadLibraryA(SIM_DRIVER);
@@ -21,7 +27,7 @@ struct Simulator {
   }
   ~Simulator() {
     FreeLibrary(Library);
-    for (const char *name : {"QV5_SIM_FREQUENCY", "QV5_SIM_KEEP_SENSITIVITY", "QV5_SIM_FAIL"})
+    for (const char *name : kSettings)
       SetEnvironmentVariableA(name, nullptr);
   }
   template <typename Fn> Fn Entry(const char *name) {
@@ -44,16 +50,21 @@ Record Measure(const InstrumentFunctionTable &f, std::uint32_t samples) {
 }
 
 TEST(SimulatedInstrument, WritesBackTheRateItMakes) {
-  // 100 MHz divided by the smallest whole number that keeps the rate at or below the request.
+  // The highest rate at or below the request that divides 100 MHz: a whole number of Hz.
   struct {
     std::uint32_t Request, Made;
   } const kRates[] = {{1000000, 1000000},
                       {30000000, 25000000},
                       {100000000, 100000000},
                       {99999999, 50000000},
-                      {33333334, 33333333},
-                      {33333333, 25000000},
-                      {1, 1}};
+                      {33333334, 25000000},
+                      {7000000, 6250000},
+                      {123456, 100000},
+                      {999, 800},
+                      {7, 5},
+                      {3, 2},
+                      {1, 1},
+                      {4294967295u, 100000000}};
   Simulator sim;
   ASSERT_EQ(sim.f.InitInstrument(0), 0);
   for (const auto &rate : kRates) {
@@ -140,8 +151,8 @@ TEST(SimulatedInstrument, TheSignalsHaveFixedFrequenciesInTime) {
 
 // Records one after the other are the run of one long record.
 TEST(SimulatedInstrument, TheSignalsRunOnFromRecordToRecord) {
-  // Dividers 100, 7 (the longest repeats: 10000 and 25000 samples) and 8.
-  for (std::uint32_t request : {1000000u, 14285715u, 12500000u}) {
+  // Dividers 100, 1 (the longest repeats: 10000 and 25000 samples) and 8.
+  for (std::uint32_t request : {1000000u, 100000000u, 12500000u}) {
     Record whole, parts[3];
     for (int split = 0; split < 2; ++split) {
       Simulator sim;
@@ -165,6 +176,34 @@ TEST(SimulatedInstrument, TheSignalsRunOnFromRecordToRecord) {
     EXPECT_EQ(joined.Ch1, whole.Ch1) << request;
     EXPECT_EQ(joined.Ch2, whole.Ch2) << request;
   }
+}
+
+// A record takes as long as it lasts at the rate used, also one shorter than a millisecond;
+// QV5_SIM_UNPACED=1 has it at once.
+TEST(SimulatedInstrument, ARecordTakesItsTimeUnlessUnpaced) {
+  typedef std::chrono::steady_clock Clock;
+  struct {
+    std::uint32_t Request, Samples, Records;
+    double Seconds; // that the records last at the rate made
+  } const kRecords[] = {{1000, 500, 1, 0.5}, {1000000, 500, 40, 0.02}, {30000000, 60000, 5, 0.012}};
+  for (const auto &paced : kRecords) {
+    Simulator sim({{"QV5_SIM_UNPACED", nullptr}});
+    ASSERT_EQ(sim.f.InitInstrument(0), 0);
+    std::uint32_t frequency = paced.Request;
+    sim.f.SetSampleFrequency(&frequency);
+    Clock::time_point start = Clock::now();
+    for (std::uint32_t k = 0; k < paced.Records; ++k)
+      Measure(sim.f, paced.Samples);
+    std::chrono::duration<double> took = Clock::now() - start;
+    EXPECT_GE(took.count(), paced.Seconds) << paced.Request;
+    sim.f.ExitInstrument();
+  }
+  Simulator unpaced;
+  ASSERT_EQ(unpaced.f.InitInstrument(0), 0);
+  std::uint32_t slowest = 1;
+  unpaced.f.SetSampleFrequency(&slowest);
+  Measure(unpaced.f, 65535); // 18 hours at 1 Hz if it were paced
+  unpaced.f.ExitInstrument();
 }
 
 TEST(SimulatedInstrument, ANewRangeBetweenRecordsIsMeasuredAtOnce) {

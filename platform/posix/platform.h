@@ -31,22 +31,72 @@ struct SYSTEMTIME {
   WORD wMilliseconds;
 };
 
-// A bare name is found through the ordinary library search path, LD_LIBRARY_PATH included.
-inline HMODULE LoadLibraryA(const char *name) { return dlopen(name, RTLD_NOW | RTLD_LOCAL); }
-
-// A name the library itself exports, as on Windows: dlsym alone would also find it in the
-// libraries the library depends on, and in the program's whole global scope.
-inline FARPROC GetProcAddress(HMODULE library, const char *name) {
-  void *found = dlsym(library, name);
-  link_map *own = nullptr, *holder = nullptr;
-  Dl_info info;
-  if (!found || dlinfo(library, RTLD_DI_LINKMAP, &own) != 0 ||
-      !dladdr1(found, &info, reinterpret_cast<void **>(&holder), RTLD_DL_LINKMAP) || holder != own)
-    return nullptr;
-  return reinterpret_cast<FARPROC>(found);
+// Which loaded object holds an address, answered from the objects' loaded segments as the
+// dynamic loader lists them (program first), never by a search of their symbols.
+inline bool SegmentsHold(const dl_phdr_info &object, const void *address) {
+  ElfW(Addr) offset = reinterpret_cast<ElfW(Addr)>(address) - object.dlpi_addr;
+  for (ElfW(Half) i = 0; i < object.dlpi_phnum; ++i) {
+    const ElfW(Phdr) &segment = object.dlpi_phdr[i];
+    if (segment.p_type == PT_LOAD && offset - segment.p_vaddr < segment.p_memsz) return true;
+  }
+  return false;
 }
 
-inline int FreeLibrary(HMODULE library) { return dlclose(library) == 0; }
+// A library's own entry in that list; none for a handle not found there.
+struct LoadedObject {
+  HMODULE Library;
+  const link_map *Map;
+  dl_phdr_info Info;
+};
+inline int FindLoadedObject(dl_phdr_info *info, size_t, void *data) {
+  LoadedObject *wanted = static_cast<LoadedObject *>(data);
+  const char *name = info->dlpi_name ? info->dlpi_name : "";
+  if (info->dlpi_addr != wanted->Map->l_addr || strcmp(name, wanted->Map->l_name) != 0) return 0;
+  wanted->Info = *info;
+  return 1;
+}
+inline LoadedObject FindLibrary(HMODULE library) {
+  LoadedObject found = {};
+  link_map *map = nullptr;
+  if (!library || dlinfo(library, RTLD_DI_LINKMAP, &map) != 0) return found;
+  found.Map = map;
+  dl_iterate_phdr(FindLoadedObject, &found);
+  found.Library = library;
+  return found;
+}
+
+// The entry of the library this thread loaded last, read as it loads: the reference taken
+// keeps it as it is until that library is released, so its names need no search of the list.
+// Each module keeps its own, as it loads and releases its own libraries.
+__attribute__((visibility("hidden"))) inline LoadedObject &LastLoaded() {
+  static thread_local LoadedObject last = {};
+  return last;
+}
+
+// A bare name is found through the ordinary library search path, LD_LIBRARY_PATH included.
+inline HMODULE LoadLibraryA(const char *name) {
+  HMODULE library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+  LastLoaded() = FindLibrary(library);
+  return library;
+}
+
+// A name the library itself exports, as on Windows: dlsym alone would also find it in the
+// libraries the library depends on, and in the program's whole global scope. An address found
+// is the library's own when its segments hold it; those of any other library than the one
+// loaded last are looked up in the list.
+inline FARPROC GetProcAddress(HMODULE library, const char *name) {
+  void *found = dlsym(library, name);
+  if (!found) return nullptr;
+  const LoadedObject &last = LastLoaded();
+  bool own = last.Library == library ? SegmentsHold(last.Info, found)
+                                     : SegmentsHold(FindLibrary(library).Info, found);
+  return own ? reinterpret_cast<FARPROC>(found) : nullptr;
+}
+
+inline int FreeLibrary(HMODULE library) {
+  if (LastLoaded().Library == library) LastLoaded() = LoadedObject();
+  return dlclose(library) == 0;
+}
 
 // The handle of a library this process already holds, or null; takes no reference of its own.
 // A null name is the program itself, whose exported names GetProcAddress then finds.
@@ -56,25 +106,70 @@ inline HMODULE GetModuleHandleA(const char *name) {
   return held;
 }
 
+// The object a search of the list for an address is after, and how far it went.
+struct AddressHolder {
+  const void *Address;
+  const char *Name; // once found
+  int Before;       // entries before it; the program is the first
+};
+inline int FindAddressHolder(dl_phdr_info *info, size_t, void *data) {
+  AddressHolder *holder = static_cast<AddressHolder *>(data);
+  if (!SegmentsHold(*info, holder->Address)) {
+    ++holder->Before;
+    return 0;
+  }
+  holder->Name = info->dlpi_name;
+  return 1;
+}
 // The library or program that holds ADDRESS, or null; takes no reference of its own.
 inline HMODULE ModuleOfAddress(const void *address) {
-  Dl_info info;
-  link_map *holder = nullptr, *program = nullptr;
-  if (!dladdr1(address, &info, reinterpret_cast<void **>(&holder), RTLD_DL_LINKMAP)) return nullptr;
-  HMODULE self = GetModuleHandleA(nullptr);
-  if (dlinfo(self, RTLD_DI_LINKMAP, &program) == 0 && holder == program) return self;
-  return GetModuleHandleA(info.dli_fname);
+  AddressHolder holder = {address, nullptr, 0};
+  if (!dl_iterate_phdr(FindAddressHolder, &holder)) return nullptr;
+  return GetModuleHandleA(holder.Before == 0 ? nullptr : holder.Name);
 }
 
 // The floating-point environment, saved and put back around everything a driver does. The
 // flags a driver left raised are cleared first, so that one it also unmasked cannot trap in
 // the restore.
+#if defined(__x86_64__)
+// Here the x87 control and status words and the SSE control register are read and put back
+// by hand, the x87 part only where a driver changed it: fegetenv and fesetenv store and load
+// the whole x87 environment, slow for what each of a call's many driver operations costs.
+struct FloatingPointState {
+  unsigned short X87Control, X87Status;
+  unsigned Sse;
+};
+inline void SaveFloatingPoint(FloatingPointState *state) {
+  asm volatile("fnstcw %0\n\tfnstsw %1\n\tstmxcsr %2"
+               : "=m"(state->X87Control), "=m"(state->X87Status), "=m"(state->Sse)
+               :
+               : "memory");
+}
+inline void RestoreFloatingPoint(const FloatingPointState *state) {
+  const unsigned short kX87Flags = 0x3f;
+  FloatingPointState found;
+  SaveFloatingPoint(&found);
+  if (found.X87Control != state->X87Control ||
+      ((found.X87Status ^ state->X87Status) & kX87Flags) != 0) {
+    asm volatile("fnclex\n\tfldcw %0" : : "m"(state->X87Control) : "memory");
+    if (state->X87Status & kX87Flags) { // flags raised before the driver ran, raised again
+      unsigned short environment[14];   // the status word is the third of these
+      asm volatile("fnstenv %0" : "=m"(environment));
+      environment[2] = static_cast<unsigned short>((environment[2] & ~kX87Flags) |
+                                                   (state->X87Status & kX87Flags));
+      asm volatile("fldenv %0" : : "m"(environment) : "memory");
+    }
+  }
+  if (found.Sse != state->Sse) asm volatile("ldmxcsr %0" : : "m"(state->Sse) : "memory");
+}
+#else
 typedef fenv_t FloatingPointState;
 inline void SaveFloatingPoint(FloatingPointState *state) { fegetenv(state); }
 inline void RestoreFloatingPoint(const FloatingPointState *state) {
   feclearexcept(FE_ALL_EXCEPT);
   fesetenv(state);
 }
+#endif
 
 inline void GetSystemTime(SYSTEMTIME *now) {
   timespec ts;

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Runs the demo as the README's set-up commands tell a user to, in the checkout's folder, and
 checks that it prints what the README shows, line for line: numbers may differ, and "..."
-stands for the folder of the checkout. The other set-up command, the test command, is what
-runs this test; here it is only looked up.
+stands for the folder of the checkout. The simulated instrument keeps time as the real one
+does, so the captures per second it prints, and those the README shows, are no more than
+its records allow: the rate over the samples per record. The first set-up command installs what
+the builds need; the last, the test command, is what runs this test, and is only looked up.
 
 usage: check_demo.py CHECKOUT README
 """
@@ -40,6 +42,14 @@ def main():
     for want, got in zip(shown, printed):
         if not re.fullmatch(pattern(want), got):
             problems.append("printed %r\n     the README shows %r" % (got, want))
+    for where, lines in (("printed", printed), ("the README shows", shown)):
+        for line in lines:
+            timed = re.search(r"of (\d+) x 2 at (\S+) Hz in \S+ s: (\d+) captures/s", line)
+            if timed and int(timed.group(3)) > float(timed.group(2)) / int(timed.group(1)):
+                problems.append("%s %s captures/s, more than records of %s samples at %s Hz "
+                                "allow" % (where, timed.group(3), timed.group(1), timed.group(2)))
+    if not any(re.search(r"captures/s", line) for line in shown):
+        problems.append("the README shows no capture rate")
     for problem in problems:
         print("FAIL " + problem)
     if not problems:

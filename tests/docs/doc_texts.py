@@ -3,6 +3,8 @@
 
 usage: doc_texts.py block README TAG OUT   the fenced block after <!-- test: TAG --> to OUT
        doc_texts.py example HELP OUT       a help text's example (the block after "Example:")
+       doc_texts.py hosts README           the README opens with its table of hosts, each row
+                                            pointing to a quick start that a test runs
        doc_texts.py messages --cases CASES README TEXT...
                                             every message the README's table, the help texts
                                             (TEXT ending in .m) and other texts (in double
@@ -51,6 +53,64 @@ def help_example(path):
     if not code:
         raise SystemExit("%s has no example" % path)
     return "\n".join(code) + "\n"
+
+
+# The quick starts the tests run as they stand, by the tag of their block: the Windows
+# archive's test (tests/packages/check_windows_archive.py) and the Octave package's.
+QUICK_STARTS = {"windows-64-quick-start": "64-bit MATLAB or Octave on Windows",
+                "windows-quick-start": "MATLAB R11 on 32-bit Windows",
+                "octave-quick-start": "GNU Octave on Linux"}
+
+
+# What a quick start must say besides its code: on Linux, that the package captures from
+# its simulated instrument.
+QUICK_START_SAYS = {"octave-quick-start": ["Linux", "simulated instrument"]}
+
+
+def anchor(heading):
+    """The link target a Markdown renderer gives a heading."""
+    return re.sub(r"[^\w\- ]", "", heading.strip().lower()).replace(" ", "-")
+
+
+def check_hosts(path):
+    """The README's table of hosts: before the first section, one row per host, in the order
+    of QUICK_STARTS, each linking to the section that holds that host's quick start."""
+    lines = open(path).read().splitlines()
+    problems = []
+    marker = "<!-- test: hosts -->"
+    first_section = next(i for i, l in enumerate(lines) if l.startswith("## "))
+    if marker not in lines or lines.index(marker) > first_section:
+        return ["no table of hosts (%s) before the first section" % marker]
+    at = lines.index(marker) + 1
+    rows = []
+    while at < len(lines) and lines[at].startswith("|"):
+        rows.append(lines[at])
+        at += 1
+    rows = rows[2:]  # the header and its rule
+    sections = {}
+    for i, line in enumerate(lines):
+        if line.startswith("## "):
+            end = next((j for j in range(i + 1, len(lines)) if lines[j].startswith("## ")),
+                       len(lines))
+            sections[anchor(line[3:])] = lines[i + 1:end]
+    if len(rows) != len(QUICK_STARTS):
+        problems.append("the table has %d hosts, expected %d" % (len(rows), len(QUICK_STARTS)))
+    for row, (tag, host) in zip(rows, QUICK_STARTS.items()):
+        link = re.search(r"\[([^\]]+)\]\(#([^)]+)\)", row)
+        if not link:
+            problems.append("%r links to no quick start" % row)
+        elif link.group(2) not in sections:
+            problems.append("%r links to #%s, which is no section" % (row, link.group(2)))
+        elif "<!-- test: %s -->" % tag not in sections[link.group(2)]:
+            problems.append("#%s holds no quick start tagged %s, which a test runs" % (
+                link.group(2), tag))
+        elif host not in row or not link.group(2).startswith("quick-start-"):
+            problems.append("%r is not the row of %s" % (row, host))
+        elif not all(w in " ".join(sections[link.group(2)]) for w in QUICK_START_SAYS.get(tag, [])):
+            problems.append("#%s does not say %s" % (link.group(2), QUICK_START_SAYS[tag]))
+        else:
+            print("ok   %s: %s" % (host, link.group(2)))
+    return problems
 
 
 def readme_messages(path):
@@ -131,6 +191,11 @@ def main():
         open(sys.argv[4], "w").write(readme_block(sys.argv[2], sys.argv[3]))
     elif what == "example" and len(sys.argv) == 4:
         open(sys.argv[3], "w").write(help_example(sys.argv[2]))
+    elif what == "hosts" and len(sys.argv) == 3:
+        problems = check_hosts(sys.argv[2])
+        for problem in problems:
+            print("FAIL " + problem)
+        return 1 if problems else 0
     elif what == "messages" and len(sys.argv) >= 5 and sys.argv[2] == "--cases":
         return check_messages(sys.argv[3], sys.argv[4], sys.argv[5:])
     else:

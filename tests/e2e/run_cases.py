@@ -22,12 +22,14 @@ RANGES = [0.2, 0.4, 0.8, 2, 4, 8, 20, 40, 80]
 
 
 BASE_CLOCK = 100000000
+# The simulated instrument's rates: the whole numbers of Hz that divide its clock.
+RATES = sorted({f for d in range(1, 10001) if BASE_CLOCK % d == 0 for f in (d, BASE_CLOCK // d)})
 
 
 def divider(request):
     """The simulated instrument's rate is its clock divided by this whole number: the highest
     rate at or below the request."""
-    return max(1, (BASE_CLOCK + request - 1) // request)
+    return BASE_CLOCK // max(r for r in RATES if r <= request)
 
 
 def known_signal(channel, sensitivity, samples, start=0, request=1000000):
@@ -180,7 +182,10 @@ def check(case, call, trace, window):
 
 
 SETTINGS = ("QV5_SIM_ABSENT", "QV5_SIM_FAIL", "QV5_SIM_FREQUENCY", "QV5_SIM_FPU",
-            "QV5_SIM_KEEP_SENSITIVITY", "MEXHOST_FAIL_CREATE")
+            "QV5_SIM_KEEP_SENSITIVITY", "QV5_SIM_UNPACED", "MEXHOST_FAIL_CREATE")
+# What a case that does not name a setting runs with: records at once, as no case here
+# measures time.
+DEFAULT_SETTINGS = {"QV5_SIM_UNPACED": "1"}
 GOOD_ARGS = ["1e6", "500", "4", "4"]
 POSITIONS = ["samplefreq", "#samples", "sensitivity1", "sensitivity2"]
 
@@ -232,6 +237,11 @@ def load_table(path):
     with open(path) as f:
         table = json.load(f)
     cases = [case for row in table["cases"] for case in expand(row, table.get("step lists", {}))]
+    for case in cases:
+        unknown = sorted(set(case.get("env", {})) - set(SETTINGS))
+        if unknown:
+            sys.exit("%s: case %r sets %s, which the runner does not pass on" %
+                     (path, case.get("name"), ", ".join(unknown)))
     for value in table["refused_inputs"]:
         for position, name in enumerate(POSITIONS):
             args = list(GOOD_ARGS)
@@ -327,7 +337,7 @@ def main():
                 os.remove(trace)
             traces.append(trace)
             for name in SETTINGS:
-                value = case.get("env", {}).get(name)
+                value = case.get("env", {}).get(name, DEFAULT_SETTINGS.get(name))
                 script.append("set %s %s" % (name, value) if value else "unset %s" % name)
             script.append("set QV5_SIM_TRACE %s" % (windows_path(trace) if windows else trace))
             script.append("call %d %s" % (case["nlhs"], " ".join(case["args"])))

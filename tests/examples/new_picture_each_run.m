@@ -1,13 +1,12 @@
-function failures = new_picture_each_run (examples)
-  % Runs plot_capture twice and then series_average in one workspace, as a user does at the
-  % prompt, with no png_file set: each run must write its picture to a name of its own, and
-  % leave the earlier pictures as they were.
-  count = 4;   % series_average's setting, as the user would set it
-  runs = {"plot_capture", "plot_capture", "series_average"};
+function failures = new_picture_each_run ()
+  % Runs plot_capture twice and then series_average in one session with no display, as a
+  % user does at the prompt, with no file named: each run must write its picture to a name of
+  % its own, and leave the earlier pictures as they were.
+  runs = {"plot_capture", "plot_capture", "series_average (4)"};
   pictures = {};
   failures = 0;
   for at = 1:numel (runs)
-    printed = evalc (sprintf ("run ('%s')", fullfile (examples, [runs{at} ".m"])));
+    printed = evalc (runs{at});
     found = regexp (printed, "picture: (\\S+)\n", "tokens", "once");
     if isempty (found)
       printf ("FAIL %s says nothing of where its picture went: %s\n", runs{at}, printed);
@@ -16,10 +15,6 @@ function failures = new_picture_each_run (examples)
     end
     pictures{end + 1} = found{1};
     printf ("%s: %s\n", runs{at}, found{1});
-  end
-  if exist ("png_file", "var")
-    printf ("FAIL png_file was left in the workspace: %s\n", png_file);
-    failures += 1;
   end
   if numel (unique (pictures)) ~= numel (runs)
     printf ("FAIL %d runs wrote only %d pictures of their own\n", numel (runs),

@@ -17,11 +17,11 @@ import subprocess
 import sys
 
 OLD_NAMES = ["qv5_capture.png", "qv5_series.png"]
-EXAMPLES = {  # example, settings before it, whether it makes a plot
-    "capture_demo": ("", False),
-    "stamp_loop": ("captures = 3;", False),
-    "plot_capture": ("", True),
-    "series_average": ("count = 4;", True),
+EXAMPLES = {  # example, how it is called, whether it makes a plot
+    "capture_demo": ("capture_demo", False),
+    "stamp_loop": ("stamp_loop(3)", False),
+    "plot_capture": ("plot_capture", True),
+    "series_average": ("series_average(4)", True),
 }
 
 
@@ -59,9 +59,8 @@ def main():
     env = dict(os.environ, LD_LIBRARY_PATH=args.sim, TMPDIR=shared, HOME=home)
 
     failed = 0
-    for example, (settings, plots) in EXAMPLES.items():
-        code = "addpath('%s'); %s run('%s');" % (
-            args.modules, settings, os.path.join(args.examples, example + ".m"))
+    for example, (call, plots) in EXAMPLES.items():
+        code = "addpath('%s', '%s'); %s;" % (args.modules, args.examples, call)
         run = subprocess.run(run_as + [args.octave, "--no-gui", "--norc", "--quiet",
                                        "--no-history", "--eval", code],
                              env=env, cwd=home, capture_output=True, text=True, timeout=300)

@@ -6,6 +6,12 @@
 %! assert (! isempty (strfind (text, "ERROR : Device QV5 not found!!")));
 %! assert (! isempty (strfind (text, "Example:")));
 
+## It says which driver the module loads: on Linux always the simulated instrument.
+%!test
+%! text = regexprep (evalc ("help scopegrab"), '\s+', " ");
+%! assert (! isempty (strfind (text, "On Windows that is the instrument maker's driver")));
+%! assert (! isempty (regexp (text, "On Linux \\(the Octave package\\) it is always the simulated instrument")));
+
 %!test
 %! text = evalc ("help scopestamp");
 %! assert (! isempty (strfind (text, "[M, T] = SCOPESTAMP(SAMPLEFREQ, NSAMPLES, SENSITIVITY1, SENSITIVITY2)")));

@@ -83,29 +83,35 @@
 %!   end
 %! end
 
-## The rate a signal of Y, sampled at times T, repeats at: from its first and last rising
-## crossing of zero, each placed between its two samples.
-%!function f = frequency (y, t)
-%!  i = find (y(1:end-1) <= 0 & y(2:end) > 0);
-%!  at = t(i) - y(i) .* (t(i+1) - t(i)) ./ (y(i+1) - y(i));
-%!  f = (numel (at) - 1) / (at(end) - at(1));
+## The two test signals as a 12-bit converter gives them at time K / RATE, K counted from the
+## opening: a 10 kHz sine of 1.5 V and a 4 kHz square wave of 1 V, high first, each in RANGE
+## volts full scale. The phase is taken in whole numbers, so the model is exact at any rate.
+## Also returns where a sample lies so near a rounding step of the converter that its last
+## bit is left to rounding.
+%!function [model, tie] = known_signals (k, rate, range)
+%!  sine = 1.5 * sin (2 * pi * mod (k * 1e4, rate) / rate) / range * 2048;
+%!  square = (2 * (2 * mod (k * 4e3, rate) < rate) - 1) / range * 2048;
+%!  model = max (-2048, min (2047, round ([sine, square]))) * range / 2048;
+%!  tie = [abs(abs(sine - fix(sine)) - 0.5) < 1e-9, false(size (square))];
 %!endfunction
 
-## A time axis from s(1) gives the signals' 10 kHz and 4 kHz at every rate from 100 kHz up,
-## the requests the instrument cannot make included: an axis from those is off, by 20% at 3e7.
+## The rate in s(1) is the rate sampled at, a whole number of Hz: a model of the signals on a
+## time axis built from it holds for every sample, at requests the instrument cannot make
+## too. The second of two records is read on from the first.
 %!test
 %! rates = [   # request, the rate the instrument makes of it
-%!   1e8, 1e8; 5e7, 5e7; 3e7, 25e6; 1e7, 1e7; 7e6, 6666666; 1e6, 1e6; 333333, 332225
-%!   123456, 123304; 100001, 1e5; 1e5, 1e5];
-%! for k = 1:rows (rates)
-%!   [m, s] = scopegrab (rates(k, 1), 65535, 4, 4);
-%!   assert (s, [rates(k, 2), 4, 4]);
-%!   t = (0:rows (m) - 1)' / s(1);
-%!   assert ([frequency(m(:, 1), t), frequency(m(:, 2), t)], [10e3, 4e3], 1);
+%!   3, 2; 7, 5; 999, 800; 123456, 1e5; 7e6, 6.25e6; 3e7, 25e6; 1e8, 1e8; 99999999, 5e7; 1e6, 1e6];
+%! k = (0:65534)';
+%! for r = 1:rows (rates)
+%!   [m, s] = scopegrab (rates(r, 1), 65535, 4, 4);
+%!   assert (s, [rates(r, 2), 4, 4]);
+%!   [model, tie] = known_signals (k, s(1), 4);
+%!   missed = nnz (m ~= model & ~tie);
+%!   assert (missed == 0, "%d Hz: %d samples off the model", rates(r, 1), missed);
 %! end
-%! ## The second of two records, read on from the first.
-%! [m, stamps, s] = scopeseries (3e7, 5000, 4, 4, 2);
-%! t = (0:rows (m) - 1)' / s(1);
-%! assert (frequency (m(:, 3), t), 10e3, 1);
-%! [m, stamp, s] = scopestamp (3e7, 5000, 4, 4);
-%! assert (frequency (m(:, 1), (0:rows (m) - 1)' / s(1)), 10e3, 1);
+%! [m, stamps, s] = scopeseries (123456, 5000, 4, 4, 2);
+%! [model, tie] = known_signals ((0:9999)', s(1), 4);
+%! assert (nnz ([m(:, 1:2); m(:, 3:4)] ~= model & ~tie), 0);
+%! [m, stamp, s] = scopestamp (7e6, 5000, 0.8, 2);
+%! [model, tie] = known_signals ((0:4999)', s(1), 0.8);
+%! assert (nnz (m(:, 1) ~= model(:, 1) & ~tie(:, 1)), 0);

@@ -2,11 +2,13 @@
 """Unpacks the Windows archive into an empty folder, checks what it holds and that every text
 file in it has CRLF line endings, and under Wine runs a capture, a stamped capture and a
 series through matlab.exe from the unpacked files alone: the modules from the archive's top
-folder, the driver from its simulator folder; and the same through the 64-bit matlab.exe with
-the prebuilt 64-bit modules and qv5_bridge.exe of its win64 folder. Then it follows the MATLAB quick start of the
-README and the steps of INSTALL.txt as a user types them, with the archive unpacked where
-they say (C:\\qv5): each call through matlab.exe, each folder, help text and example looked
-up where the text says it is."""
+folder, the driver from its simulator folder; and the same through the 64-bit matlab.exe and
+qv5_bridge.exe of its win64 folder, with the 64-bit modules of our test host put there as a
+user's build_bridge_modules puts the user's own (the archive holds none: they would load in
+no real host). Then it follows the README's quick starts for Windows and the code of
+INSTALL.txt as a user types them, with the archive unpacked where they say (C:\\qv5): each
+call through matlab.exe, each folder, help text and example looked up where the text says
+it is."""
 import argparse
 import os
 import re
@@ -23,15 +25,23 @@ from doc_texts import readme_block  # noqa: E402
 
 UNPACKED_AT = "C:\\qv5\\"   # where the README and INSTALL.txt unpack the archive
 
-CONTENTS = ["INSTALL.txt", "LICENSE", "examples/capture_demo.m", "examples/plot_capture.m",
-            "examples/series_average.m", "examples/stamp_loop.m", "scopegrab.dll", "scopegrab.m",
-            "scopeseries.dll", "scopeseries.m", "scopestamp.dll", "scopestamp.m",
-            "simulator/README.txt", "simulator/qv5_m.dll", "win64/README.txt",
-            "win64/qv5_bridge.exe", "win64/scopegrab.m", "win64/scopegrab.mexw64",
-            "win64/scopeseries.m", "win64/scopeseries.mexw64", "win64/scopestamp.m",
-            "win64/scopestamp.mexw64", "win64/source/build_bridge_modules.m",
-            "win64/source/client.cpp", "win64/source/host_interface.h", "win64/source/protocol.cpp",
-            "win64/source/protocol.h"]
+# What the archive holds besides each command's module and help texts.
+COMMON_CONTENTS = ["INSTALL.txt", "LICENSE", "examples/capture_demo.m", "examples/plot_capture.m",
+                   "examples/private/keep_plot.m", "examples/private/plot_figure.m",
+                   "examples/series_average.m", "examples/stamp_loop.m", "simulator/README.txt",
+                   "simulator/qv5_m.dll", "win64/README.txt", "win64/qv5_bridge.exe",
+                   "win64/source/build_bridge_modules.m", "win64/source/client.cpp",
+                   "win64/source/host_interface.h", "win64/source/protocol.cpp",
+                   "win64/source/protocol.h"]
+
+
+def contents(commands):
+    """Every file the archive holds, for the build's list of commands."""
+    per_command = [name % command for command in commands
+                   for name in ("%s.dll", "%s.m", "win64/%s.m")]
+    return sorted(COMMON_CONTENTS + per_command)
+
+
 BINARY = (".dll", ".exe", ".mexw64")
 # A module's file ending says which host loads it: the 32-bit or the 64-bit matlab.exe.
 MODULE_ENDINGS = (".dll", ".mexw64")
@@ -48,9 +58,13 @@ def main():
     parser.add_argument("--archive", required=True)
     parser.add_argument("--host", required=True, help="matlab.exe, the minimal host")
     parser.add_argument("--host64", required=True, help="the 64-bit minimal host")
+    parser.add_argument("--mex64", required=True,
+                        help="the folder of the 64-bit modules built for the test host")
     parser.add_argument("--work", required=True, help="a scratch folder, emptied first")
     parser.add_argument("--readme", required=True)
+    parser.add_argument("--commands", required=True, help="the build's commands, separated by ;")
     args = parser.parse_args()
+    expected = contents(args.commands.split(";"))
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
     with zipfile.ZipFile(args.archive) as archive:
@@ -59,16 +73,21 @@ def main():
     problems = []
     found = sorted(os.path.relpath(os.path.join(d, f), top).replace(os.sep, "/")
                    for d, _, files in os.walk(top) for f in files)
-    if found != CONTENTS:
-        problems.append("the archive holds %s, expected %s" % (found, CONTENTS))
+    if found != expected:
+        problems.append("the archive holds %s, expected %s" % (found, expected))
     for name in found:
         if not name.endswith(BINARY):
             text = open(os.path.join(top, name), "rb").read()
             if text.count(b"\n") != text.count(b"\r\n") or b"\r\n" not in text:
                 problems.append("%s has line endings other than CRLF" % name)
     checks = 2
+    checks += 1
+    if os.path.basename(args.archive) not in readme_block(args.readme, "package-commands"):
+        problems.append("the README's package lines do not name %s" % os.path.basename(args.archive))
     for folder, module, nlhs, call_args, shapes in CALLS:
         checks += 1
+        if folder == "win64":
+            build_bridge_modules(args, os.path.join(top, folder))
         got, problem = capture(args, os.path.join(top, folder), module, nlhs, call_args)
         name = "/".join(p for p in (folder, module) if p)
         if problem or got != shapes:
@@ -77,15 +96,14 @@ def main():
             print("ok   %s(%s) from the unpacked archive: %s" % (name, call_args, " ".join(got)))
 
     install = open(os.path.join(top, "INSTALL.txt"), newline="").read().replace("\r\n", "\n")
-    texts = [("the README's quick start", readme_block(args.readme, "windows-quick-start")),
-             ("the README's 64-bit quick start",
+    texts = [("the README's 64-bit quick start",
               readme_block(args.readme, "windows-64-quick-start")),
-             ("INSTALL.txt, steps 2 and 4",
-              "\n".join(l[7:] for l in install.splitlines() if l.startswith(" " * 7))),
-             ("INSTALL.txt, examples and simulator",
-              "\n".join(l[4:] for l in install.splitlines() if re.match(r" {4}\S", l)))]
+             ("the README's 32-bit quick start", readme_block(args.readme, "windows-quick-start")),
+             ("INSTALL.txt's code, in order",
+              "\n".join(l[7:] for l in install.splitlines() if re.match(r" {7}\S", l)))]
     for what, code in texts:
         checks += 1
+        remove_built_modules(os.path.join(top, "win64"))   # each text builds them itself
         problem = follow(args, top, code)
         if problem:
             problems.append("%s: %s" % (what, problem))
@@ -95,6 +113,20 @@ def main():
         print("FAIL " + problem)
     print("%d passed, %d failed" % (checks - len(problems), len(problems)))
     return 1 if problems else 0
+
+
+def build_bridge_modules(args, win64):
+    """What build_bridge_modules does for a user, with our test host's modules: the three
+    64-bit modules into WIN64, beside qv5_bridge.exe."""
+    for name in os.listdir(args.mex64):
+        if name.endswith(".mexw64"):
+            shutil.copy(os.path.join(args.mex64, name), win64)
+
+
+def remove_built_modules(win64):
+    for name in os.listdir(win64):
+        if name.endswith(".mexw64"):
+            os.remove(os.path.join(win64, name))
 
 
 def module_file(folder, module):
@@ -178,6 +210,10 @@ def follow(args, top, code):
                            not os.path.isfile(os.path.join(here, w))]
                 if missing:
                     return "no %s in the current folder" % " ".join(missing)
+            elif statement == "build_bridge_modules" and here:
+                if not os.path.isfile(os.path.join(here, statement + ".m")):
+                    return "no %s.m in the current folder" % statement
+                build_bridge_modules(args, os.path.dirname(here))
             elif re.fullmatch(r"\w+", statement) and here:
                 if not os.path.isfile(os.path.join(here, statement + ".m")):
                     return "no %s.m in the current folder" % statement

@@ -36,6 +36,16 @@ function failures = octave_package_test (tarball, scratch, quick_start)
   [~, runpath] = system (['readelf -d ' module ' | grep -E "RPATH|RUNPATH"']);
   failed(end + 1) = check (strtrim (regexprep (runpath, '.*\[(.*)\].*', '$1')), '$ORIGIN', ...
                      'the module searches its own folder only');
+  % The simulated instrument keeps time as the instrument does: a record lasts its samples
+  % over its rate, and stamped captures of 500 samples at 1 MHz come at most 2000 a second.
+  tic;
+  scopegrab (1e3, 500, 4, 4);
+  took = toc;
+  failed(end + 1) = check (took >= 0.5, true, sprintf ('500 samples at 1 kHz take %.3f s', took));
+  shown = evalc ('stamp_loop');
+  rate = regexp (shown, ' (\d+) captures/s', 'tokens', 'once');
+  failed(end + 1) = check (~isempty (rate) && str2double (rate{1}) <= 2000, true, ...
+                           ['stamp_loop within the instrument''s rate: ' shown]);
   text = evalc ('help scopegrab');
   failed(end + 1) = check (isempty (strfind (text, 'M = SCOPEGRAB(SAMPLEFREQ, NSAMPLES')), false, ...
                      'help scopegrab');
@@ -52,6 +62,9 @@ function failures = octave_package_test (tarball, scratch, quick_start)
   failed(end + 1) = check (~isempty (summary) && isempty (strfind (summary{1}, '  ')) && ...
                            ~isempty (regexp (summary{1}, 'mkoctfile and g\+\+\.$')), true, ...
                            'pkg describe qv5 shows the whole description, with single spaces');
+  failed(end + 1) = check (~isempty (summary) && ...
+                           ~isempty (regexp (summary{1}, 'On Linux[^.]*simulated QV5')), true, ...
+                           'pkg describe qv5 says that on Linux it captures from a simulated QV5');
   described = evalc ('pkg describe -verbose qv5');
   failed(end + 1) = check (isempty (regexp (described, 'Examples\s+capture_demo\s+plot_capture')), ...
                            false, 'pkg describe -verbose qv5 lists the examples');
@@ -61,7 +74,6 @@ function failures = octave_package_test (tarball, scratch, quick_start)
     failed(end + 1) = check (strncmp (which (example{1}), prefix, numel (prefix)), true, ...
                              [example{1} ' is in the package']);
   end
-  clear png_file;
   shown = evalc ('plot_capture');
   picture = regexp (shown, 'picture: (.*\.png)\n', 'tokens', 'once');
   failed(end + 1) = check (~isempty (picture) && exist (picture{1}, 'file') == 2, true, ...

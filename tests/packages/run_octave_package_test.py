@@ -57,7 +57,8 @@ def run_as(octave, tarball, quick_start, scratch, user, places):
     command = [octave] + OCTAVE_FLAGS + [
         "addpath('%s'); exit(octave_package_test('%s', '%s', '%s') > 0)" % (
             HERE, tarball, scratch, os.path.join(scratch, "quick_start.m"))]
-    env = {k: v for k, v in os.environ.items() if k != "LD_LIBRARY_PATH"}
+    # As a user has it: no library path of the build's, a simulated instrument that keeps time.
+    env = {k: v for k, v in os.environ.items() if k not in ("LD_LIBRARY_PATH", "QV5_SIM_UNPACED")}
     env.update(HOME=home, TMPDIR=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                XDG_DATA_HOME=os.path.join(home, ".local", "share"),
                QV5_WHILE_INSTALLED="%s %s --compare %s" % (sys.executable, os.path.abspath(__file__),
