@@ -308,35 +308,43 @@ bool AnswerHolds(const BridgeAnswer &answer, std::uint32_t slots, std::uint32_t 
   return true;
 }
 
-} // namespace
+// One call's messages and the arrays made for it; kept between calls, as they are large.
+struct ClientCall {
+  BridgeCall Call;
+  BridgeSizes Sizes;
+  BridgeMade Made;
+  BridgeAnswer Answer;
+  mxArray *Arrays[kBridgeMaxArrays];
+  std::uint64_t Offsets[kBridgeMaxArrays];
+  std::uint32_t Slots; // the output slots the host gives, as many as the bridge fills
+};
+ClientCall current;
 
-void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
-  if (!link.Process) {
-    if (!StartBridge()) mexErrMsgTxt(kNotStarted);
-    mexAtExit(EndBridge);
-  }
-  static BridgeCall call;
-  DescribeCall(call, nlhs, nrhs, prhs);
-  Send(kBridgeCall, call, PutCall);
-
-  static BridgeSizes sizes;
-  static BridgeAnswer answer;
-  static BridgeMade made;
-  static mxArray *arrays[kBridgeMaxArrays];
-  static std::uint64_t offsets[kBridgeMaxArrays];
-  sizes.Count = 0;
+// The call, and the bridge's answer: first, unless the call ends before the driver is loaded,
+// the sizes of the arrays its command makes, which this host makes before the driver is
+// touched, so that running out of memory here holds nothing there.
+void AskBridge(int nlhs, int nrhs, const mxArray *prhs[]) {
+  DescribeCall(current.Call, nlhs, nrhs, prhs);
+  Send(kBridgeCall, current.Call, PutCall);
+  current.Sizes.Count = 0;
   BridgeReader in;
   if (Receive(kBridgeSizes, in) == kBridgeSizes) {
-    if (!GetSizes(in, &sizes)) FailLink(kBroken);
-    MakeArrays(sizes, arrays, offsets);
-    made.Mapping = Announce();
-    Send(kBridgeMade, made, PutMade);
+    if (!GetSizes(in, &current.Sizes)) FailLink(kBroken);
+    MakeArrays(current.Sizes, current.Arrays, current.Offsets);
+    current.Made.Mapping = Announce();
+    Send(kBridgeMade, current.Made, PutMade);
     if (Receive(kBridgeAnswer, in) != kBridgeAnswer) FailLink(kBroken);
   }
   int wanted = nlhs > 1 ? nlhs : 1;
-  std::uint32_t slots = std::uint32_t(wanted < kBridgeMaxSlots ? wanted : kBridgeMaxSlots);
-  if (!GetAnswer(in, &answer) || !AnswerHolds(answer, slots, sizes.Count)) FailLink(kBroken);
+  current.Slots = std::uint32_t(wanted < kBridgeMaxSlots ? wanted : kBridgeMaxSlots);
+  if (!GetAnswer(in, &current.Answer) ||
+      !AnswerHolds(current.Answer, current.Slots, current.Sizes.Count))
+    FailLink(kBroken);
+}
 
+// What the command printed, its error, or its outputs, copied once from the mapping.
+void HandOver(mxArray *plhs[]) {
+  const BridgeAnswer &answer = current.Answer;
   if (answer.PrintedLength) mexPrintf("%.*s", int(answer.PrintedLength), answer.Printed);
   if (answer.Failed) {
     static char error[kBridgeMaxText + 1];
@@ -344,8 +352,21 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     error[answer.ErrorLength] = '\0';
     mexErrMsgTxt(error);
   }
-  for (std::uint32_t i = 0; i < sizes.Count; ++i)
-    std::memcpy(mxGetPr(arrays[i]), link.Data + offsets[i], BridgeArrayBytes(sizes.Arrays[i]));
-  for (std::uint32_t i = 0; i < slots; ++i)
-    if (answer.Given[i] != kBridgeNoArray) plhs[i] = arrays[answer.Given[i]];
+  for (std::uint32_t i = 0; i < current.Sizes.Count; ++i)
+    std::memcpy(mxGetPr(current.Arrays[i]), link.Data + current.Offsets[i],
+                BridgeArrayBytes(current.Sizes.Arrays[i]));
+  for (std::uint32_t i = 0; i < current.Slots; ++i)
+    if (answer.Given[i] != kBridgeNoArray) plhs[i] = current.Arrays[answer.Given[i]];
+}
+
+} // namespace
+
+// The bridge starts at the module's first call and ends when the module is cleared.
+void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+  if (!link.Process) {
+    if (!StartBridge()) mexErrMsgTxt(kNotStarted);
+    mexAtExit(EndBridge);
+  }
+  AskBridge(nlhs, nrhs, prhs);
+  HandOver(plhs);
 }

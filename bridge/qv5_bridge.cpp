@@ -16,8 +16,6 @@
 #include "commands.h"
 #include "protocol.h"
 
-#undef LoadDriver // here, the driver seam's own
-
 // What a message looks like as it arrives and leaves: as written (bridge/send_as_is.cpp), or
 // spoiled on purpose in the test build that stands for a bridge whose answers arrive broken.
 void Spoil(BridgeSizes &sizes);
@@ -315,7 +313,7 @@ void mexErrMsgTxt(const char *text) {
 
 InputFacts FactsOf(const HostInputChecks &, const mxArray *input) { return input->Facts; }
 
-HMODULE LoadDriverForCaller(const char *name) {
+void HostReadyForDriver() {
   if (!call.Made && call.Sizes.Count > 0) {
     // The module's host makes the arrays; it may end the call there, and its next call comes
     // in place of Made.
@@ -337,7 +335,6 @@ HMODULE LoadDriverForCaller(const char *name) {
   if (call.Outgrown || call.Used > shared.Bytes) mexErrMsgTxt(kOutOfMemory);
   if (!TakeInstrument()) mexErrMsgTxt(kBusyError);
   call.Locked = true;
-  return LoadDriver(name);
 }
 
 HANDLE Inherited(const char *value) {

@@ -229,6 +229,7 @@ void RunCapture(const CaptureCommand &command, int nlhs, mxArray *plhs[], int nr
   Outputs out = {};
   if (!usage) ReadRequest(command, prhs, request);
   if (!usage && !request.Error) out = MakeOutputs(command, request, nlhs, plhs);
+  HostReadyForDriver();
 
   Held held = Open();
   if (usage) {

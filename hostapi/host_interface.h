@@ -4,10 +4,12 @@
 // Each host_api.h includes platform.h and this header, and provides:
 // - `mxArray`, `mxREAL`, `mxGetPr`, `mxCreateDoubleMatrix`, `mexPrintf` and `mexErrMsgTxt`,
 //   the last of which does not return;
-// - the declaration of the module's exported `mexFunction`;
+// - for a module's host, the declaration of the module's exported `mexFunction`;
 // - `HostInputChecks`, what a call finds out once about the host's input checks, with
 //   `FindHostInputChecks()` to find it, and `FactsOf(checks, input)`, what the host can tell
-//   of one input. A fact the host cannot tell is given as the rule below would pass it.
+//   of one input. A fact the host cannot tell is given as the rule below would pass it;
+// - `HostReadyForDriver()`, called once the outputs are made, just before the driver is
+//   loaded: where the bridge's caller makes its own arrays and the instrument is taken.
 #pragma once
 
 #include <stddef.h>

@@ -26,9 +26,7 @@ inline HostInputChecks FindHostInputChecks() { return HostInputChecks(); }
 // What the caller's host reported of the input.
 InputFacts FactsOf(const HostInputChecks &host, const mxArray *input);
 
-// The one step the bridge adds to the capture sequence, where the command loads the driver:
-// the caller's host first makes the arrays the command has made, and the instrument is taken
+// The caller's host makes the arrays the command has made, and the instrument is taken
 // (bridge/qv5_bridge.cpp); a host that cannot make them, or an instrument in use, ends the
-// call there, before the driver is touched.
-HMODULE LoadDriverForCaller(const char *name);
-#define LoadDriver LoadDriverForCaller
+// call here, before the driver is touched.
+void HostReadyForDriver();

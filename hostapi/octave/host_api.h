@@ -18,3 +18,6 @@ inline InputFacts FactsOf(const HostInputChecks &, const mxArray *input) {
                       mxGetNumberOfElements(input)};
   return facts;
 }
+
+// The outputs are made in the host itself: nothing to wait for before the driver is loaded.
+inline void HostReadyForDriver() {}

@@ -68,3 +68,6 @@ inline InputFacts FactsOf(const HostInputChecks &host, const mxArray *input) {
       host.NumberOfElements ? size_t(host.NumberOfElements(input)) : 1};
   return facts;
 }
+
+// The outputs are made in the host itself: nothing to wait for before the driver is loaded.
+inline void HostReadyForDriver() {}
