@@ -156,9 +156,11 @@ bool StartBridge() {
                 (listed ? EXTENDED_STARTUPINFO_PRESENT : 0);
   BOOL started = CreateProcessW(path, CommandLine(path, handles), nullptr, nullptr, TRUE, flags,
                                 nullptr, nullptr, &startup.StartupInfo, &process);
-  // A path too long for the call is given by its short form, where the volume keeps one.
+  // A path too long for the call is given by its short form, where the volume keeps one; a
+  // start that failed for another reason is not tried again.
   static wchar_t short_path[MAX_PATH];
-  DWORD short_length = started ? 0 : GetShortPathNameW(path, short_path, MAX_PATH);
+  bool too_long = std::wcslen(path) >= MAX_PATH;
+  DWORD short_length = started || !too_long ? 0 : GetShortPathNameW(path, short_path, MAX_PATH);
   if (short_length > 0 && short_length < MAX_PATH)
     started = CreateProcessW(short_path, CommandLine(short_path, handles), nullptr, nullptr, TRUE,
                              flags, nullptr, nullptr, &startup.StartupInfo, &process);

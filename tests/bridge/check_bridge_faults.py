@@ -427,7 +427,8 @@ def check_large_environment(args):
 
 def check_killed_bridges(args, kills=60):
     """Bridges killed at random moments of their calls: each such call says the bridge ended
-    during the call, never that it gave a broken answer, and the next call captures."""
+    during the call (or, killed as it started, could not be started), never that it gave a
+    broken answer, and the next call captures."""
     problems = []
     folder = os.path.join(args.work, "killed-bridges")
     lay_out(args, folder, "bridge")
@@ -461,7 +462,8 @@ def check_killed_bridges(args, kills=60):
             break
         texts[got.get("error")] = texts.get(got.get("error"), 0) + 1
     killer.join()
-    if set(texts) - {None, ENDED} or not texts.get(ENDED) or len(killed) < kills:
+    # A bridge killed as it starts could not be started: that call says so.
+    if set(texts) - {None, ENDED, NOT_STARTED} or not texts.get(ENDED) or len(killed) < kills:
         problems.append("the calls gave %r, %d bridges killed" % (texts, len(killed)))
     if host.call(line=line) is None or host.close() != 0:
         problems.append("the host did not live on")
