@@ -22,7 +22,8 @@ void Spoil(BridgeSizes &sizes);
 void Spoil(BridgeAnswer &answer);
 void Spoil(BridgeHeader &header);
 
-// An input as the caller's host described it, or an output array in the mapping.
+// An input as the caller's host described it (Data: its First), or an output array, which lies
+// in the mapping once the caller's host has made them all (null until then).
 struct mxArray_tag {
   InputFacts Facts;
   double First;
@@ -54,9 +55,9 @@ Shared shared;
 // with the process, so a bridge that dies in a call holds nothing.
 HANDLE instrument = INVALID_HANDLE_VALUE;
 
-// What setjmp returns to the run of a command: the command ended through mexErrMsgTxt, it is
-// run again into the grown mapping, or the host ended the call while making its arrays.
-enum Abort { kAbortError = 1, kAbortRunAgain, kAbortSuperseded };
+// What setjmp returns to the run of a command: the command ended through mexErrMsgTxt, or the
+// host ended the call while making its arrays.
+enum Abort { kAbortError = 1, kAbortSuperseded };
 
 // The call in progress. It lives outside the frame that calls setjmp, whose own changed locals
 // longjmp would leave indeterminate.
@@ -66,11 +67,7 @@ struct CallInProgress {
   BridgeSizes Sizes;
   BridgeAnswer Answer;
   mxArray Arrays[kBridgeMaxArrays];
-  void *Outside[kBridgeMaxArrays]; // an array laid out before the mapping grew, else null
-  std::uint64_t Used;              // bytes of the mapping the arrays lie in
-  bool Made;                       // the caller's host has made the arrays
-  bool Outgrown;                   // an array lies outside the mapping
-  bool Locked;                     // the instrument is held
+  bool Locked; // the instrument is held
 };
 CallInProgress call;
 BridgeReader next_call; // a call that came where Made was due
@@ -189,40 +186,21 @@ bool TakeFolderAndEnvironment(const BridgeCall &request) {
   return true;
 }
 
-void DropOutside() {
-  for (void *&outside : call.Outside) {
-    if (outside) VirtualFree(outside, 0, MEM_RELEASE);
-    outside = nullptr;
-  }
-}
-
-// Runs the command the call names. True when its answer is to be sent; false when the host
-// ended the call while making the arrays and the next call is already in INCOMING.
+// Runs the command the call names, once. True when its answer is to be sent; false when the
+// host ended the call while making the arrays and the next call is already in INCOMING.
 bool Run(const CaptureCommand &command) {
   const mxArray *prhs[kBridgeMaxInputs];
   for (int i = 0; i < kBridgeMaxInputs; ++i)
     prhs[i] = &inputs[i];
   call.Sizes.Count = 0;
-  call.Made = false;
-  for (;;) {
-    call.Answer.Failed = 0;
-    call.Answer.PrintedLength = 0;
-    call.Answer.ErrorLength = 0;
-    call.Used = 0;
-    call.Outgrown = false;
-    std::memset(slots, 0, sizeof slots);
-    int abort = setjmp(call.Abort);
-    if (abort == 0) {
-      call.Sizes.Count = 0;
-      RunCapture(command, call.Call.Nlhs, slots, call.Call.Nrhs, prhs);
-    } else if (abort == kAbortRunAgain) {
-      DropOutside();
-      continue;
-    }
-    GiveInstrument();
-    DropOutside();
-    return abort != kAbortSuperseded;
-  }
+  call.Answer.Failed = 0;
+  call.Answer.PrintedLength = 0;
+  call.Answer.ErrorLength = 0;
+  std::memset(slots, 0, sizeof slots);
+  int abort = setjmp(call.Abort);
+  if (abort == 0) RunCapture(command, call.Call.Nlhs, slots, call.Call.Nrhs, prhs);
+  GiveInstrument();
+  return abort != kAbortSuperseded;
 }
 
 void Fail(const char *text) {
@@ -237,7 +215,7 @@ bool Serve(BridgeReader &in) {
     if (!GetCall(in, &call.Call)) return false;
     if (!TakeMapping(call.Call.Mapping) || !TakeFolderAndEnvironment(call.Call)) return false;
     for (std::uint32_t i = 0; i < call.Call.Described; ++i)
-      inputs[i] = {call.Call.Inputs[i].Facts, call.Call.Inputs[i].First, nullptr};
+      inputs[i] = {call.Call.Inputs[i].Facts, call.Call.Inputs[i].First, &inputs[i].First};
     int wanted = call.Call.Nlhs > 1 ? call.Call.Nlhs : 1;
     call.Answer.Slots = std::uint32_t(wanted < kBridgeMaxSlots ? wanted : kBridgeMaxSlots);
     const CaptureCommand *command = FindCommand(call.Call.Command);
@@ -262,13 +240,11 @@ bool Serve(BridgeReader &in) {
 // The host operations, as the commands call them.
 extern "C" {
 
-double *mxGetPr(const mxArray *array) {
-  return array->Data ? array->Data : const_cast<double *>(&array->First);
-}
+double *mxGetPr(const mxArray *array) { return array->Data; }
 
-// Each array lies in the module's mapping, which the driver writes into and the module copies
-// from. One that does not fit lies outside it for now: once the module has grown the mapping
-// the command runs again, before anything else has happened.
+// An array the command makes is only listed here: it is laid out in the module's mapping, which
+// the driver writes into and the module copies from, once the caller's host has made them all
+// (HostReadyForDriver), before the command asks for its address.
 mxArray *mxCreateDoubleMatrix(int rows, int columns, mxComplexity complexity) {
   BridgeArray array = {rows < 0 ? 0u : std::uint32_t(rows),
                        columns < 0 ? 0u : std::uint32_t(columns),
@@ -276,19 +252,9 @@ mxArray *mxCreateDoubleMatrix(int rows, int columns, mxComplexity complexity) {
   std::uint32_t n = call.Sizes.Count;
   if (n == std::uint32_t(kBridgeMaxArrays) || BridgeArrayBytes(array) > kMaxArrayBytes)
     mexErrMsgTxt(kOutOfMemory);
-  std::uint64_t end = BridgeArrayEnd(call.Used, array);
-  double *data = reinterpret_cast<double *>(shared.View + call.Used);
-  if (end > shared.Bytes) {
-    SIZE_T bytes = SIZE_T(BridgeArrayBytes(array)) + 1;
-    call.Outside[n] = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-    if (!call.Outside[n]) mexErrMsgTxt(kOutOfMemory);
-    data = static_cast<double *>(call.Outside[n]);
-    call.Outgrown = true;
-  }
-  call.Used = end;
   call.Sizes.Arrays[n] = array;
   call.Sizes.Count = n + 1;
-  call.Arrays[n] = {InputFacts(), 0.0, data};
+  call.Arrays[n] = {InputFacts(), 0.0, nullptr};
   return &call.Arrays[n];
 }
 
@@ -314,7 +280,7 @@ void mexErrMsgTxt(const char *text) {
 InputFacts FactsOf(const HostInputChecks &, const mxArray *input) { return input->Facts; }
 
 void HostReadyForDriver() {
-  if (!call.Made && call.Sizes.Count > 0) {
+  if (call.Sizes.Count > 0) {
     // The module's host makes the arrays; it may end the call there, and its next call comes
     // in place of Made.
     if (!Send(kBridgeSizes, call.Sizes, PutSizes)) ExitProcess(0);
@@ -328,11 +294,14 @@ void HostReadyForDriver() {
     }
     if (header.Kind != kBridgeMade || !GetMade(in, &made) || !TakeMapping(made.Mapping))
       ExitProcess(0);
-    call.Made = true;
-    if (call.Outgrown) std::longjmp(call.Abort, kAbortRunAgain);
+    // Then the arrays lie in the mapping, one after another, as the module lays them out.
+    std::uint64_t at = 0;
+    for (std::uint32_t i = 0; i < call.Sizes.Count; ++i) {
+      call.Arrays[i].Data = reinterpret_cast<double *>(shared.View + at);
+      at = BridgeArrayEnd(at, call.Sizes.Arrays[i]);
+    }
+    if (at > shared.Bytes) mexErrMsgTxt(kOutOfMemory);
   }
-  call.Made = true;
-  if (call.Outgrown || call.Used > shared.Bytes) mexErrMsgTxt(kOutOfMemory);
   if (!TakeInstrument()) mexErrMsgTxt(kBusyError);
   call.Locked = true;
 }
