@@ -38,8 +38,9 @@ const char kOutOfMemory[] = "Out of memory\n";
 // The most one array may take in this 32-bit process, and its address space.
 const std::uint64_t kMaxArrayBytes = std::uint64_t(1) << 30;
 
-BridgeEnd module;
-unsigned char incoming[kBridgeMaxMessage];
+ChannelEnd module;
+ChannelPace call_pace, made_pace; // the waits for the next call and for Made
+unsigned char incoming[kChannelSlotBytes];
 BridgeWriter outgoing;
 
 // The module's mapping, as the bridge sees it.
@@ -75,21 +76,25 @@ mxArray inputs[kBridgeMaxInputs];
 mxArray *slots[kBridgeMaxSlots];
 
 // A crash ends the process at once, before Windows' error report or a crash debugger can hold
-// it (the module would wait for it as long as a driver call takes): the module sees its pipe
-// end and reports it.
+// it (the module would wait for it as long as a driver call takes): the module sees the
+// process end and reports it.
 LONG WINAPI EndOnCrash(EXCEPTION_POINTERS *crash) {
   TerminateProcess(GetCurrentProcess(), crash->ExceptionRecord->ExceptionCode);
   return EXCEPTION_EXECUTE_HANDLER;
 }
 
-template <typename Message>
-bool Send(BridgeKind kind, Message &message, void (*put)(BridgeWriter &, const Message &)) {
+template <typename Message> bool Send(BridgeKind kind, Message &message) {
   Spoil(message);
-  StartMessage(outgoing);
-  put(outgoing, message);
+  PutFields(outgoing, message);
   BridgeHeader header = HeaderOf(outgoing, kind);
   Spoil(header);
-  return SendMessage(module, outgoing, header);
+  return SendBridgeMessage(module, outgoing, header);
+}
+
+// The module's next message, as long as it takes: kReadEnded when the module has gone.
+BridgeRead Receive(ChannelPace &pace, BridgeHeader *header, BridgeReader &in) {
+  if (ChannelReceive(module, pace, kChannelForever, nullptr) != kChannelArrived) return kReadEnded;
+  return TakeMessage(module, incoming, header, in);
 }
 
 void OpenInstrumentLock() {
@@ -166,9 +171,9 @@ void TakeEnvironment(wchar_t *block, std::uint32_t units) {
 
 // False when the folder and environment do not lie in the mapping as the call says.
 bool TakeFolderAndEnvironment(const BridgeCall &request) {
-  static wchar_t folder[32768];
+  static wchar_t folder[kLongestPath];
   std::uint64_t units = std::uint64_t(request.FolderUnits) + request.EnvironmentUnits;
-  if (units * sizeof(wchar_t) > shared.Bytes || request.FolderUnits >= 32768 ||
+  if (units * sizeof(wchar_t) > shared.Bytes || request.FolderUnits >= kLongestPath ||
       request.EnvironmentUnits < 2)
     return false;
   wchar_t *start = reinterpret_cast<wchar_t *>(shared.View);
@@ -212,7 +217,7 @@ void Fail(const char *text) {
 // Serves the call in INCOMING; false when the module has gone or said what no call may.
 bool Serve(BridgeReader &in) {
   for (;;) {
-    if (!GetCall(in, &call.Call)) return false;
+    if (!GetFields(in, &call.Call)) return false;
     if (!TakeMapping(call.Call.Mapping) || !TakeFolderAndEnvironment(call.Call)) return false;
     for (std::uint32_t i = 0; i < call.Call.Described; ++i)
       inputs[i] = {call.Call.Inputs[i].Facts, call.Call.Inputs[i].First, &inputs[i].First};
@@ -231,7 +236,7 @@ bool Serve(BridgeReader &in) {
       for (std::uint32_t k = 0; k < call.Sizes.Count && !call.Answer.Failed; ++k)
         if (slots[i] == &call.Arrays[k]) call.Answer.Given[i] = std::int32_t(k);
     }
-    return Send(kBridgeAnswer, call.Answer, PutAnswer);
+    return Send(kBridgeAnswer, call.Answer);
   }
 }
 
@@ -283,16 +288,16 @@ void HostReadyForDriver() {
   if (call.Sizes.Count > 0) {
     // The module's host makes the arrays; it may end the call there, and its next call comes
     // in place of Made.
-    if (!Send(kBridgeSizes, call.Sizes, PutSizes)) ExitProcess(0);
+    if (!Send(kBridgeSizes, call.Sizes)) ExitProcess(0);
     BridgeHeader header;
     BridgeReader in;
     BridgeMade made;
-    if (ReceiveMessage(module, incoming, &header, in) != kReadDone) ExitProcess(0);
+    if (Receive(made_pace, &header, in) != kReadDone) ExitProcess(0);
     if (header.Kind == kBridgeCall) {
       next_call = in;
       std::longjmp(call.Abort, kAbortSuperseded);
     }
-    if (header.Kind != kBridgeMade || !GetMade(in, &made) || !TakeMapping(made.Mapping))
+    if (header.Kind != kBridgeMade || !GetFields(in, &made) || !TakeMapping(made.Mapping))
       ExitProcess(0);
     // Then the arrays lie in the mapping, one after another, as the module lays them out.
     std::uint64_t at = 0;
@@ -313,7 +318,7 @@ HANDLE Inherited(const char *value) {
 int main(int argc, char **argv) {
   SetUnhandledExceptionFilter(EndOnCrash);
   if (argc != 5) return 2;
-  BridgeChannel *channel = static_cast<BridgeChannel *>(
+  ChannelSlots *channel = static_cast<ChannelSlots *>(
       MapViewOfFile(Inherited(argv[1]), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0));
   if (!channel) return 2;
   module = {&channel->FromBridge, &channel->ToBridge, Inherited(argv[3]),
@@ -322,11 +327,12 @@ int main(int argc, char **argv) {
   for (;;) {
     BridgeHeader header;
     BridgeReader in;
-    BridgeRead read = ReceiveMessage(module, incoming, &header, in);
+    BridgeRead read = Receive(call_pace, &header, in);
     if (read == kReadOtherVersion) {
       // A module of another version: told so by a message of this version, then left.
-      StartMessage(outgoing);
-      SendMessage(module, outgoing, HeaderOf(outgoing, kBridgeAnswer));
+      outgoing.Size = kBridgeHeaderBytes;
+      outgoing.Overflow = false;
+      SendBridgeMessage(module, outgoing, HeaderOf(outgoing, kBridgeAnswer));
     }
     if (read != kReadDone || header.Kind != kBridgeCall || !Serve(in)) return 0;
   }
