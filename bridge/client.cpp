@@ -21,10 +21,10 @@ const wchar_t kBridgeFile[] = L"qv5_bridge.exe";
 const char kNotStarted[] = "ERROR : qv5_bridge.exe could not be started\n";
 const char kEnded[] = "ERROR : qv5_bridge.exe ended during the call\n";
 const char kBroken[] = "ERROR : qv5_bridge.exe gave a broken answer\n";
-const char kOtherVersion[] = "ERROR : qv5_bridge.exe and this module are of different versions: "
-                             "rebuild the modules from the archive's source folder\n";
 const char kOutOfMemory[] = "Out of memory\n";
 const std::uint64_t kMappingStep = 1 << 20; // the mapping grows by whole MiB
+// How long a bridge just started may take to answer the module's Hello.
+const unsigned kStartTurns = 5000 / kChannelTurnMs;
 
 // The bridge of this module, from its first call until the host clears the module (mexAtExit)
 // or the bridge ends. Its job ends it when the host ends, whichever way. A call the host ended
@@ -77,8 +77,10 @@ wchar_t *CommandLine(const wchar_t *program, const HANDLE given[4]) {
   return line;
 }
 
-// qv5_bridge.exe in the folder of this module, into PATH (kLongestPath units).
-bool FindBridge(wchar_t *path) {
+// qv5_bridge.exe in the folder of this module, into PATH (kLongestPath units), and that folder
+// into FOLDER, by its short form where it is too long for a current folder (empty where it
+// has none: the bridge then starts in the host's).
+bool FindBridge(wchar_t *path, wchar_t *folder) {
   HMODULE self = nullptr;
   if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
@@ -90,7 +92,12 @@ bool FindBridge(wchar_t *path) {
   wchar_t *name = path + length;
   while (name > path && name[-1] != L'\\' && name[-1] != L'/')
     --name;
+  std::memcpy(folder, path, (name - path) * sizeof(wchar_t));
+  folder[name - path] = L'\0';
   std::memcpy(name, kBridgeFile, sizeof kBridgeFile);
+  if (name - path < MAX_PATH) return true;
+  DWORD short_length = GetShortPathNameW(folder, folder, kLongestPath);
+  if (short_length == 0 || short_length >= MAX_PATH) folder[0] = L'\0';
   return true;
 }
 
@@ -124,7 +131,8 @@ bool MakeChannel(HANDLE given[4]) {
 
 // Starts PATH suspended, inheriting the COUNT handles of GIVEN and no other: the four of the
 // channel, then the host's standard output and error where it has them.
-bool StartProcess(const wchar_t *path, HANDLE given[6], int count, PROCESS_INFORMATION &process) {
+bool StartProcess(const wchar_t *path, const wchar_t *folder, HANDLE given[6], int count,
+                  PROCESS_INFORMATION &process) {
   SIZE_T size = 0;
   InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
   static unsigned char attributes_space[256];
@@ -145,16 +153,18 @@ bool StartProcess(const wchar_t *path, HANDLE given[6], int count, PROCESS_INFOR
   }
   DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT |
                 (listed ? EXTENDED_STARTUPINFO_PRESENT : 0);
-  BOOL started = CreateProcessW(path, CommandLine(path, given), nullptr, nullptr, TRUE, flags,
-                                nullptr, nullptr, &startup.StartupInfo, &process);
+  BOOL started =
+      CreateProcessW(path, CommandLine(path, given), nullptr, nullptr, TRUE, flags, nullptr,
+                     folder[0] ? folder : nullptr, &startup.StartupInfo, &process);
   // A path too long for the call is given by its short form, where the volume keeps one; a
   // start that failed for another reason is not tried again.
   static wchar_t short_path[MAX_PATH];
   bool too_long = std::wcslen(path) >= MAX_PATH;
   DWORD short_length = started || !too_long ? 0 : GetShortPathNameW(path, short_path, MAX_PATH);
   if (short_length > 0 && short_length < MAX_PATH)
-    started = CreateProcessW(short_path, CommandLine(short_path, given), nullptr, nullptr, TRUE,
-                             flags, nullptr, nullptr, &startup.StartupInfo, &process);
+    started =
+        CreateProcessW(short_path, CommandLine(short_path, given), nullptr, nullptr, TRUE, flags,
+                       nullptr, folder[0] ? folder : nullptr, &startup.StartupInfo, &process);
   if (listed) DeleteProcThreadAttributeList(attributes);
   return started;
 }
@@ -173,12 +183,13 @@ void PutInJob() {
   }
 }
 
-// qv5_bridge.exe from the folder of this module, with the channel, its events, a handle of
-// this process and the host's standard output and error, which only it inherits, in its job.
+// qv5_bridge.exe from the folder of this module, in that folder (a host's folder over 260
+// characters is no child's current folder), with the channel, its events, a handle of this
+// process and the host's standard output and error, which only it inherits, in its job.
 bool StartBridge() {
-  static wchar_t path[kLongestPath];
+  static wchar_t path[kLongestPath], folder[kLongestPath];
   HANDLE given[6] = {};
-  if (!FindBridge(path) || !MakeChannel(given)) {
+  if (!FindBridge(path, folder) || !MakeChannel(given)) {
     CloseLink();
     return false;
   }
@@ -186,7 +197,7 @@ bool StartBridge() {
   if (HANDLE output = Inheritable(STD_OUTPUT_HANDLE)) given[count++] = output;
   if (HANDLE error = Inheritable(STD_ERROR_HANDLE)) given[count++] = error;
   PROCESS_INFORMATION process = {};
-  bool started = StartProcess(path, given, count, process);
+  bool started = StartProcess(path, folder, given, count, process);
   for (int i = 3; i < count; ++i)
     CloseHandle(given[i]);
   // What the bridge has inherited is no other child's to inherit.
@@ -261,10 +272,27 @@ BridgeKind Receive(BridgeKind kind, ChannelPace &pace, BridgeReader &in) {
           ? TakeMessage(link.End, message, &header, in)
           : kReadEnded;
   if (read == kReadEnded) FailLink(kEnded);
-  if (read == kReadOtherVersion) FailLink(kOtherVersion);
+  if (read == kReadOtherVersion) FailLink(kBridgeOtherVersionText);
   if (read == kReadBroken || (header.Kind != kind && header.Kind != kBridgeAnswer))
     FailLink(kBroken);
   return BridgeKind(header.Kind);
+}
+
+// The first exchange with a bridge just started: its Hello, within kStartTurns, of this
+// version and of the same layout of the messages. The text of the call otherwise.
+const char *Greet() {
+  BridgeHello hello = {kBridgeFingerprint};
+  PutFields(outgoing, hello);
+  SendBridgeMessage(link.End, outgoing, HeaderOf(outgoing, kBridgeHello));
+  ChannelPace pace = {};
+  ChannelWait wait = ChannelReceive(link.End, pace, kStartTurns, nullptr);
+  if (wait != kChannelArrived) return kNotStarted;
+  BridgeHeader header;
+  BridgeReader in;
+  if (TakeMessage(link.End, message, &header, in) != kReadDone || header.Kind != kBridgeHello ||
+      !GetFields(in, &hello) || hello.Fingerprint != kBridgeFingerprint)
+    return kBridgeOtherVersionText;
+  return nullptr;
 }
 
 // The call as the bridge needs it: for each input its facts and, when it is read as a number,
@@ -317,7 +345,9 @@ void MakeArrays(const BridgeSizes &sizes, mxArray *made[], std::uint64_t offsets
 }
 
 // Each output slot names an array of the call or none, and no array twice.
+// A failed call's slots are not read.
 bool AnswerHolds(const BridgeAnswer &answer, std::uint32_t slots, std::uint32_t count) {
+  if (answer.Failed) return true;
   if (answer.Slots != slots) return false;
   for (std::uint32_t i = 0; i < slots; ++i) {
     std::int32_t given = answer.Given[i];
@@ -387,6 +417,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   if (!link.Process) {
     if (!StartBridge()) mexErrMsgTxt(kNotStarted);
     mexAtExit(EndBridge);
+    if (const char *text = Greet()) FailLink(text);
   }
   AskBridge(nlhs, nrhs, prhs);
   HandOver(plhs);

@@ -10,6 +10,10 @@
 //   answer-slot     the Answer's last slot names an array that was never made
 //   answer-twice    the Answer names one array in two slots
 //   answer-text     the Answer's printed text claims 2 GB
+//   hello-layout    the Hello carries the fingerprint of a layout with one more field, as a
+//                   build whose messages changed without a new version does
+//   call-unread     the bridge reads each call as one byte shorter than it came, as a bridge
+//                   of another build may
 #include <cstring>
 
 #include "protocol.h"
@@ -32,6 +36,18 @@ void Spoil(BridgeAnswer &answer) {
   if (Spoiled("answer-slot")) answer.Given[answer.Slots - 1] = 7;
   if (Spoiled("answer-twice") && answer.Slots >= 2) answer.Given[1] = answer.Given[0];
   if (Spoiled("answer-text")) answer.PrintedLength = 0x7fffffffu;
+}
+
+void Spoil(BridgeHello &hello) {
+  if (!Spoiled("hello-layout")) return;
+  BridgeLayout wider = LayoutOfMessages();
+  std::uint32_t extra = 0;
+  Field(wider, extra);
+  hello.Fingerprint = wider.Hash;
+}
+
+void Spoil(BridgeReader &call) {
+  if (Spoiled("call-unread") && call.Size > 0) call.Size -= 1;
 }
 
 void Spoil(BridgeHeader &header) {
