@@ -23,6 +23,7 @@ void Spoil(BridgeAnswer &answer);
 void Spoil(BridgeHeader &header);
 void Spoil(BridgeHello &hello);
 void Spoil(BridgeReader &call);
+void Spoil(BridgeKind sent);
 
 // An input as the caller's host described it (Data: its First), or an output array, which lies
 // in the mapping once the caller's host has made them all (null until then).
@@ -90,7 +91,9 @@ template <typename Message> bool Send(BridgeKind kind, Message &message) {
   PutFields(outgoing, message);
   BridgeHeader header = HeaderOf(outgoing, kind);
   Spoil(header);
-  return SendBridgeMessage(module, outgoing, header);
+  bool sent = SendBridgeMessage(module, outgoing, header);
+  Spoil(kind);
+  return sent;
 }
 
 // The module's next message, as long as it takes: kReadEnded when the module has gone.

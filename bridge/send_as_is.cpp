@@ -6,3 +6,4 @@ void Spoil(BridgeAnswer &) {}
 void Spoil(BridgeHeader &) {}
 void Spoil(BridgeHello &) {}
 void Spoil(BridgeReader &) {}
+void Spoil(BridgeKind) {}

@@ -2,7 +2,7 @@
 """The faults of the bridge path, through the 64-bit minimal host under Wine: a bridge that is
 missing or cannot start, the start's checks (an old bridge or module, a layout changed without
 a new version, a bridge that cannot read the call, a program that never answers or ends at
-once), one that dies in mid-call (a driver that crashes, a bridge
+once), bridges that die before, between or during calls, one that dies in mid-call (a driver that crashes, a bridge
 killed at random), answers that arrive broken, a module and a bridge of different versions, two hosts
 calling at once, a host that cannot make an array while another host calls, a host killed in
 a long opening, a process that makes every name the bridge once used, folders and a PATH of
@@ -259,6 +259,58 @@ def check_start(args, name, bridge, settings, text, ends, modules, cwd):
     if modules and (after is None or after.get("error") != text):
         problems.append("the next call gave %r" % (after and after.get("error")))
     elif not modules and not captured(after):
+        problems.append("the next call gave %r" % (after and after.get("error")))
+    host.close()
+    if not none_left(folder):
+        problems.append("a bridge process is left after the host ended")
+    return problems
+
+
+# Bridges that die before, between or during calls: each case's name, how (a spoiling
+# bridge's QV5_BRIDGE_SPOIL, or "idle": killed between calls), the module and its call, whether
+# a call goes first (so that the bridge is up and its mapping holds the call), the settings of
+# the call that meets the death, and its text: None (it captures from a new bridge) where
+# nothing of it had run. Whatever the text, the next call captures from a bridge other than
+# the one that died.
+BIG_ENVIRONMENT = {"QV5_TEST_BIG_%02d" % i: "x" * 32000 for i in range(40)}  # over 1 MiB
+DEATHS = [
+    ("just started", "die-start", "scopegrab", CAPTURE, False, {}, None),
+    ("idle", "idle", "scopegrab", CAPTURE, True, {}, None),
+    ("idle, the next call's environment outgrowing the mapping", "idle", "scopegrab", CAPTURE,
+     True, BIG_ENVIRONMENT, None),
+    ("after Sizes", "die-sizes", "scopegrab", CAPTURE, True, {}, ENDED),
+    ("while the mapping grows", "die-sizes", "scopeseries", "call 1 1e6 500 4 4 150", False, {},
+     ENDED),
+]
+
+
+def check_death(args, name, how, module, line, first, call_settings, text):
+    """A dead bridge closes the module's link: the call that meets it says it ended only if the
+    bridge had begun it, never "Out of memory"; the next call always starts afresh."""
+    problems = []
+    folder = os.path.join(args.work, "death-%d" % abs(hash(name)))
+    lay_out(args, folder, "spoiling")
+    mark = fresh(os.path.join(args.work, "death-mark-%d" % abs(hash(name))))
+    host = Host(args, folder, {"QV5_BRIDGE_SPOIL_MARK": windows_path(mark)}, module=module)
+    works = lambda got: got is not None and got.get("error") is None and \
+        got["outputs"][0].startswith("500x")
+    if first and not works(host.call(line=line)):
+        problems.append("the first call did not capture")
+    died = bridges(folder)
+    settings = dict(call_settings)
+    if how != "idle":
+        settings["QV5_BRIDGE_SPOIL"] = how
+    else:
+        for pid in died:
+            os.kill(pid, signal.SIGKILL)
+        while set(bridges(folder)) & set(died):
+            time.sleep(0.05)
+    got = host.call(settings, line)
+    if (text is None and not works(got)) or \
+            (text is not None and (got is None or got.get("error") != text)):
+        problems.append("the call gave %r, expected %r" % (got and got.get("error"), text))
+    after = host.call({"QV5_BRIDGE_SPOIL": None}, line)
+    if not works(after) or set(bridges(folder)) & set(died):
         problems.append("the next call gave %r" % (after and after.get("error")))
     host.close()
     if not none_left(folder):
@@ -606,6 +658,8 @@ def main():
     set_crash_debugger(windows_path(args.crash_report) + " %ld %ld")
     checks = [(fault[0], lambda f=fault: check_fault(args, *f)) for fault in FAULTS]
     checks += [("start: " + case[0], lambda c=case: check_start(args, *c)) for case in START_CHECKS]
+    checks += [("a bridge that dies " + case[0], lambda c=case: check_death(args, *c))
+               for case in DEATHS]
     checks += [("a module of another version", lambda: check_module_of_other_version(args)),
                ("two hosts at once", lambda: check_two_hosts(args))]
     checks += [("a host that cannot make array %d, another host calling" % n,
