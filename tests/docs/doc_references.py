@@ -121,8 +121,8 @@ def check_settings(table, sources):
     rows = table_settings(table)
     read = read_settings(sources)
     problems = ["%s is read but has no row in %s" % (n, table) for n in sorted(read - set(rows))]
-    problems += ["%s has a row but is not read by %s" % (n, " ".join(sources))
-                 for n in sorted(set(rows) - read)]
+    problems += ["%s has a row but is not read by %s" % (
+        n, " ".join(os.path.basename(s) for s in sources)) for n in sorted(set(rows) - read)]
     if not read:
         problems.append("no setting found in %s: have they moved?" % " ".join(sources))
     for name in sorted(read & set(rows)):
