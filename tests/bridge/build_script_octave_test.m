@@ -1,7 +1,8 @@
 function failures = build_script_octave_test (source)
   % Runs build_bridge_modules.m from SOURCE in Octave, with a mex that keeps its command
   % lines: one per command, as INSTALL.txt writes it out for Octave, sources from the
-  % script's folder, each module into the folder above it.
+  % script's folder, each module into the folder above it. Its MATLAB branch is not run
+  % here.
   global mex_calls
   mex_calls = {};
   addpath (fullfile (fileparts (mfilename ("fullpath")), "fake_mex"));
