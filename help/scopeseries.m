@@ -7,6 +7,10 @@
 %   that RESHAPE(M, NSAMPLES, 2, COUNT) gives the records as pages. T is a 1-by-COUNT row:
 %   element k is the UTC time of day in whole milliseconds, 0 to 86399999, at which record k
 %   had been read from the instrument; records read within the same millisecond share it.
+%   A stamp marks the end of its record, read once the record has been transferred: the
+%   first sample of record k was taken at about T(k) - (NSAMPLES-1)/S(1)*1000 ms, and the
+%   record began (its first sample period) at about T(k) - NSAMPLES/S(1)*1000 ms; both are
+%   late by the transfer's time, and early by up to 1 ms, as T is cut to whole ms.
 %   M = SCOPESERIES(...) returns the records alone and does not read the clock.
 %   [M, T, S] = SCOPESERIES(...) also returns S, the rate and the two ranges used for every
 %   record, as SCOPEGRAB does (see HELP SCOPEGRAB); build a time axis from S(1).
@@ -30,13 +34,14 @@
 %
 %   Errors besides those of SCOPEGRAB:
 %     ERROR : scopeseries gives at most 3 outputs
-%       Ask for M, M and T, or M, T and S. Said before the instrument is opened.
+%       (qv5:tooManyOutputs) Ask for M, M and T, or M, T and S. Said before the
+%       instrument is opened.
 %     ERROR : count must be a real double
-%       Pass a real, non-empty double.
+%       (qv5:notRealDouble) Pass a real, non-empty double.
 %     ERROR : count must be at least 1
-%       Ask for one record or more.
+%       (qv5:count) Ask for one record or more.
 %     ERROR : #samples * count must be at most 16777216
-%       Ask for fewer or shorter records.
+%       (qv5:seriesTooLong) Ask for fewer or shorter records.
 %   A failure at record k (ERROR : StartMeasurement() or GetMeasurement(CH1_data, CH2_data))
 %   ends the call with no output; the instrument is closed and the driver released.
 %
@@ -47,6 +52,7 @@
 %     in_record = (0:499)' / s(1);                  % seconds from a record's first sample
 %     fprintf('10 records at %g Hz within %d ms\n', s(1), t(end) - t(1));
 %
-%   More examples: series_average (see HELP SCOPEGRAB for where the examples are).
+%   More examples: series_average (see HELP SCOPEGRAB for where the examples are); in
+%   Octave, TEST SCOPESERIES and DEMO SCOPESERIES.
 %
 %   See also SCOPEGRAB, SCOPESTAMP.

@@ -65,8 +65,10 @@ QUICK_STARTS = {"windows-64-quick-start": "64-bit MATLAB or Octave on Windows",
 
 
 # What a quick start must say besides its code: on Linux, that the package captures from
-# its simulated instrument.
-QUICK_START_SAYS = {"octave-quick-start": ["Linux", "simulated instrument"]}
+# its simulated instrument, and where the package file comes from.
+QUICK_START_SAYS = {"octave-quick-start": ["Linux", "simulated instrument",
+                                          "built from this source tree", "(#from-source)",
+                                          "build/packages/qv5-1.0.0.tar.gz"]}
 
 
 def anchor(heading):
@@ -223,6 +225,36 @@ def check_identifiers(readme):
     return problems
 
 
+def check_help_identifiers(path):
+    """Each group of messages a help text lists gives the identifier they carry: on the line
+    after them, "(qv5:name" opening the explanation, or before them, "identifier qv5:name"."""
+    lines = open(path).read().splitlines()
+    problems = []
+    at = 0
+    while at < len(lines):
+        group = []
+        while at < len(lines) and MESSAGE.match(re.sub(r"^%\s{4,6}", "", lines[at])) and \
+                re.match(r"^%\s{4,6}\S", lines[at]):
+            group.append(re.sub(r"^%\s{4,6}", "", lines[at]).rstrip())
+            at += 1
+        if not group:
+            at += 1
+            continue
+        after = re.match(r"^%\s+\((qv5:[A-Za-z]+)", lines[at]) if at < len(lines) else None
+        before = re.search(r"identifier (qv5:[A-Za-z]+)", lines[at - len(group) - 1])
+        got = (after or before).group(1) if after or before else None
+        for message in group:
+            if message.startswith("ERRORCODE"):
+                continue
+            want = expected_identifier(message + "\n") or BRIDGE_IDENTIFIERS.get(message + "\n")
+            if got != want:
+                problems.append("%s gives %r for %r, expected %r" % (
+                    os.path.basename(path), got, message, want))
+            else:
+                print("ok   %s: %s %s" % (os.path.basename(path), got, message))
+    return problems
+
+
 def check_messages(cases_path, readme, helps):
     expected = set(FAULT_TEXTS)
     for case in load_table(cases_path):
@@ -243,7 +275,8 @@ def check_messages(cases_path, readme, helps):
     if len(documented) < 10:
         failed += 1
         print("FAIL found only %d documented messages: has the layout changed?" % len(documented))
-    for problem in check_identifiers(readme):
+    for problem in check_identifiers(readme) + [p for h in helps if h.endswith(".m")
+                                                 for p in check_help_identifiers(h)]:
         failed += 1
         print("FAIL " + problem)
     print("%d passed, %d failed" % (len(documented) - failed, failed))
