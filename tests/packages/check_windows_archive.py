@@ -26,10 +26,10 @@ from doc_texts import readme_block  # noqa: E402
 UNPACKED_AT = "C:\\qv5\\"   # where the README and INSTALL.txt unpack the archive
 
 # What the archive holds besides each command's module and help texts.
-COMMON_CONTENTS = ["INSTALL.txt", "LICENSE", "examples/capture_demo.m", "examples/plot_capture.m",
+COMMON_CONTENTS = ["Contents.m", "INSTALL.txt", "LICENSE", "examples/capture_demo.m", "examples/plot_capture.m",
                    "examples/private/keep_plot.m", "examples/private/plot_figure.m",
                    "examples/series_average.m", "examples/stamp_loop.m", "simulator/README.txt",
-                   "simulator/qv5_m.dll", "win64/README.txt", "win64/qv5_bridge.exe",
+                   "simulator/qv5_m.dll", "win64/Contents.m", "win64/README.txt", "win64/qv5_bridge.exe",
                    "win64/source/build_bridge_modules.m", "win64/source/client.cpp",
                    "win64/source/host_interface.h", "win64/source/protocol.cpp",
                    "win64/source/protocol.h"]
@@ -84,6 +84,14 @@ def main():
     checks += 1
     if os.path.basename(args.archive) not in readme_block(args.readme, "package-commands"):
         problems.append("the README's package lines do not name %s" % os.path.basename(args.archive))
+    for folder in ("", "win64"):
+        checks += 1
+        problem = check_contents(top, folder, args.commands.split(";"))
+        if problem:
+            problems.append(problem)
+        else:
+            print("ok   %s lists the commands and examples, and the version" %
+                  "/".join(p for p in (folder, "Contents.m") if p))
     for folder, module, nlhs, call_args, shapes in CALLS:
         checks += 1
         if folder == "win64":
@@ -113,6 +121,39 @@ def main():
         print("FAIL " + problem)
     print("%d passed, %d failed" % (checks - len(problems), len(problems)))
     return 1 if problems else 0
+
+
+def first_help_line(path):
+    """The first line of a help text, without its upper-case name."""
+    line = next(l for l in open(path, newline="").read().splitlines() if re.match(r"%[A-Z]", l))
+    return re.sub(r"^%[A-Z0-9_]+ +", "", line)
+
+
+def check_contents(top, folder, commands):
+    """FOLDER's Contents.m, as MATLAB's help shows it for the folder and ver reads it: comment
+    lines only, a title, then "% Version VERSION DD-Mon-YYYY" with the archive's version, then
+    each command and each example of the archive, with the first line of its help. What is
+    wrong, or None."""
+    path = os.path.join(top, folder, "Contents.m")
+    lines = open(path, newline="").read().replace("\r\n", "\n").splitlines()
+    version = re.search(r"qv5-capture-(.+)-windows$", top).group(1)
+    if not lines or any(not l.startswith("%") for l in lines):
+        return "%s: help shows only its comment lines up to the first other" % path
+    if len(lines) < 2 or not re.fullmatch(r"%% Version %s \d\d-[A-Z][a-z]{2}-\d{4}" %
+                                          re.escape(version), lines[1]):
+        return "%s: the second line, which ver shows, is %r" % (path, lines[1:2])
+    examples = sorted(f[:-2] for f in os.listdir(os.path.join(top, "examples")) if f.endswith(".m"))
+    listed = [re.fullmatch(r"%   (\w+) +- (.*)", l) for l in lines]
+    listed = {m.group(1): m.group(2) for m in listed if m}
+    for name in commands + examples:
+        help_file = os.path.join(top, folder, name + ".m") if name in commands else \
+            os.path.join(top, "examples", name + ".m")
+        if listed.get(name) != first_help_line(help_file):
+            return "%s lists %s as %r, its help says %r" % (path, name, listed.get(name),
+                                                            first_help_line(help_file))
+    if sorted(listed) != sorted(commands + examples):
+        return "%s lists %s, expected %s" % (path, sorted(listed), sorted(commands + examples))
+    return None
 
 
 def build_bridge_modules(args, win64):
