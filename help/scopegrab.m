@@ -108,7 +108,37 @@
 %
 %   More examples: capture_demo, plot_capture, stamp_loop and series_average: with the
 %   Octave package on Linux by name after PKG LOAD QV5; from the Windows archive, in MATLAB
-%   or Octave, in its examples folder. In Octave, TEST SCOPEGRAB runs the tests below (on
-%   the simulated instrument) and DEMO SCOPEGRAB plots a capture.
+%   or Octave, in its examples folder. In Octave, TEST SCOPEGRAB runs its tests (on the
+%   simulated instrument) and DEMO SCOPEGRAB plots a capture.
 %
 %   See also SCOPESTAMP, SCOPESERIES.
+
+% Tests and a demo for Octave's TEST and DEMO, on the simulated instrument.
+%!test
+%! [m, s] = scopegrab(1e6, 500, 4, 4);
+%! assert(size(m), [500 2]);
+%! assert(s, [1e6 4 4]);
+%! assert(max(m(:, 1)), 1.5, 0.01);      % the 1.5 V sine of channel 1
+%! assert(unique(m(:, 2))', [-1 1]);      % the 1 V square wave of channel 2
+%!test
+%! [m, s] = scopegrab(3e7, 100, 3, 0.3);  % a rate and ranges the instrument does not have
+%! assert(s, [25e6 4 0.4]);
+%!test
+%! [m, s] = scopegrab([2e6 5], [300 7], [4 99], [4 99]);  % only the first elements count
+%! assert(size(m), [300 2]);
+%! assert(s, [2e6 4 4]);
+%!test
+%! m = scopegrab(1e6, 10.9, 4, 4);        % fractions are cut off
+%! assert(size(m), [10 2]);
+%!error id=qv5:samples scopegrab(1e6, 70000, 4, 4)
+%!error <#samples must be between 1 and 65535> scopegrab(1e6, 70000, 4, 4)
+%!error id=qv5:frequency scopegrab(2e8, 500, 4, 4)
+%!error id=qv5:notRealDouble scopegrab('1e6', 500, 4, 4)
+%!error id=qv5:driverCall scopegrab(1e6, 500, 1000, 4)
+%!error id=qv5:tooManyOutputs [a, b, c] = scopegrab(1e6, 500, 4, 4)
+%!demo
+%! [m, s] = scopegrab(1e6, 500, 4, 4);
+%! t = (0:size(m, 1) - 1)' / s(1);
+%! plot(t * 1000, m);
+%! xlabel('ms'); ylabel('V'); legend('channel 1', 'channel 2');
+%! title(sprintf('scopegrab: %d samples at %g Hz', size(m, 1), s(1)));

@@ -56,3 +56,25 @@
 %   Octave, TEST SCOPESERIES and DEMO SCOPESERIES.
 %
 %   See also SCOPEGRAB, SCOPESTAMP.
+
+% Tests and a demo for Octave's TEST and DEMO, on the simulated instrument.
+%!test
+%! [m, t, s] = scopeseries(1e6, 130, 4, 4, 3);
+%! assert(size(m), [130 6]);
+%! assert(size(t), [1 3]);
+%! assert(all(diff(t) >= 0) | t(end) < t(1));  % in order, unless across UTC midnight
+%! assert(s, [1e6 4 4]);
+%! assert(~isequal(m(:, 3), m(:, 1)));     % the signal runs on from record to record
+%!test
+%! m = scopeseries(1e6, 10, 4, 4, 1);
+%! assert(size(m), [10 2]);
+%!error id=qv5:count scopeseries(1e6, 500, 4, 4, 0)
+%!error id=qv5:seriesTooLong scopeseries(1e6, 65535, 4, 4, 257)
+%!error id=qv5:notRealDouble scopeseries(1e6, 500, 4, 4, '3')
+%!demo
+%! [m, t, s] = scopeseries(1e6, 500, 4, 4, 10);
+%! records = reshape(m, 500, 2, 10);
+%! plot((0:499) / s(1) * 1000, squeeze(records(:, 1, :)), 'color', [0.7 0.7 0.7], ...
+%!      (0:499) / s(1) * 1000, mean(records(:, 1, :), 3), 'k');
+%! xlabel('ms from the first sample'); ylabel('V');
+%! title(sprintf('scopeseries: 10 records of channel 1 within %d ms, and their average', t(end) - t(1)));

@@ -35,3 +35,28 @@
 %   TEST SCOPESTAMP and DEMO SCOPESTAMP.
 %
 %   See also SCOPEGRAB, SCOPESERIES.
+
+% Tests and a demo for Octave's TEST and DEMO, on the simulated instrument.
+%!test
+%! before = mod(floor(time() * 1000), 86400000);
+%! [m, t, s] = scopestamp(1e6, 500, 4, 4);
+%! after = mod(floor(time() * 1000), 86400000);
+%! assert(size(m), [500 2]);
+%! assert(size(t), [1 1]);
+%! assert(t, round(t));
+%! assert(s, [1e6 4 4]);
+%! if after >= before                     % not across UTC midnight
+%!   assert(t >= before && t <= after);
+%! end
+%!test
+%! [m, t] = scopestamp(1e6, 500, 4, 4);
+%! assert(t >= 0 && t <= 86399999);
+%!error id=qv5:samples scopestamp(1e6, 70000, 4, 4)
+%!error id=qv5:tooManyOutputs [a, b, c, d] = scopestamp(1e6, 500, 4, 4)
+%!demo
+%! [m, t, s] = scopestamp(1e6, 500, 4, 4);
+%! first = t - (size(m, 1) - 1) / s(1) * 1000;   % the first sample's time, in ms
+%! fprintf('%d samples; the last read at %02d:%02d:%06.3f UTC, the first taken %.3f ms before\n', ...
+%!         size(m, 1), floor(t / 3600000), mod(floor(t / 60000), 60), mod(t / 1000, 60), t - first);
+%! plot(t - (size(m, 1) - 1:-1:0) / s(1) * 1000, m(:, 1));
+%! xlabel('UTC ms of the day'); ylabel('V'); title('scopestamp: channel 1 against its time');
