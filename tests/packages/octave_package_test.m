@@ -76,7 +76,7 @@ function failures = octave_package_test (tarball, scratch, quick_start)
     failed(end + 1) = check (isempty (strfind (shown, [command{1} ' example 1'])), false, ...
                              ['demo ' command{1} ' shows its demo']);
   end
-  [~, installed] = pkg ('list');
+  installed = pkg ('list', 'qv5');   % for this user or every user, as pkg installed it
   shown = evalc ('news qv5');
   failed(end + 1) = check (isempty (strfind (shown, ['changes for qv5 ' installed{1}.version ':'])), ...
                            false, ['news qv5 shows the NEWS of ' installed{1}.version]);
