@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Unpacks the Windows archive into an empty folder, checks what it holds and that every text
-file in it has CRLF line endings, and under Wine runs a capture, a stamped capture and a
+"""Unpacks the Windows archive into an empty folder, checks what it holds, that every text
+file in it has CRLF line endings and what its Contents.m files list, and under Wine runs a capture, a stamped capture and a
 series through matlab.exe from the unpacked files alone: the modules from the archive's top
 folder, the driver from its simulator folder; and the same through the 64-bit matlab.exe and
 qv5_bridge.exe of its win64 folder, with the 64-bit modules of our test host put there as a
 user's build_bridge_modules puts the user's own (the archive holds none: they would load in
-no real host). Then it follows the README's quick starts for Windows and the code of
+no real host), and there the bridge's search for the driver, its own folder first. Then it follows the README's quick starts for Windows and the code of
 INSTALL.txt as a user types them, with the archive unpacked where they say (C:\\qv5): each
 call through matlab.exe, each folder, help text and example looked up where the text says
 it is."""
@@ -63,6 +63,9 @@ def main():
     parser.add_argument("--work", required=True, help="a scratch folder, emptied first")
     parser.add_argument("--readme", required=True)
     parser.add_argument("--commands", required=True, help="the build's commands, separated by ;")
+    parser.add_argument("--other-driver", required=True,
+                        help="the folder of a qv5_m.dll that is not the archive's (it lacks "
+                             "InitInstrument)")
     args = parser.parse_args()
     expected = contents(args.commands.split(";"))
     shutil.rmtree(args.work, ignore_errors=True)
@@ -102,6 +105,13 @@ def main():
             problems.append("%s %s: %s, outputs %s" % (name, call_args, problem, got))
         else:
             print("ok   %s(%s) from the unpacked archive: %s" % (name, call_args, " ".join(got)))
+
+    checks += 1
+    problem = check_bridge_search_order(args, top)
+    if problem:
+        problems.append(problem)
+    else:
+        print("ok   the bridge loads the driver beside it before the current folder's and PATH's")
 
     install = open(os.path.join(top, "INSTALL.txt"), newline="").read().replace("\r\n", "\n")
     texts = [("the README's 64-bit quick start",
@@ -153,6 +163,33 @@ def check_contents(top, folder, commands):
                                                             first_help_line(help_file))
     if sorted(listed) != sorted(commands + examples):
         return "%s lists %s, expected %s" % (path, sorted(listed), sorted(commands + examples))
+    return None
+
+
+def check_bridge_search_order(args, top):
+    """The 64-bit search order the README and INSTALL.txt give: qv5_bridge.exe finds the driver
+    in its own folder first, before another qv5_m.dll in the host's current folder and on its
+    PATH. What is wrong, or None."""
+    win64 = os.path.join(top, "win64")
+    build_bridge_modules(args, win64)
+    beside = os.path.join(win64, "qv5_m.dll")
+    shutil.copy(os.path.join(top, "simulator", "qv5_m.dll"), beside)
+    other = os.path.join(args.work, "other-driver")
+    shutil.rmtree(other, ignore_errors=True)
+    shutil.copytree(args.other_driver, other)
+    try:
+        run = subprocess.run(["wine", args.host64, windows_path(os.path.join(win64, "scopegrab.mexw64")),
+                              "--script", "-"], input="call 1 1e6 500 4 4\n",
+                             env=dict(os.environ, WINEPATH=windows_path(other)), cwd=other,
+                             capture_output=True, text=True, timeout=300)
+    finally:
+        os.remove(beside)
+        remove_built_modules(win64)
+    calls = parse_calls(run.stdout)
+    if len(calls) != 1 or calls[0].get("error") is not None or \
+            not calls[0].get("outputs", [""])[0].startswith("500x2 "):
+        return "with a driver beside the bridge and another in the current folder and on PATH: " \
+               "%s" % (calls[0].get("error") if calls else run.stderr[-2000:])
     return None
 
 
