@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
-"""Unpacks the Windows archive into an empty folder, checks what it holds, that every text
-file in it has CRLF line endings and what its Contents.m files list, and under Wine runs a capture, a stamped capture and a
-series through matlab.exe from the unpacked files alone: the modules from the archive's top
-folder, the driver from its simulator folder; and the same through the 64-bit matlab.exe and
-qv5_bridge.exe of its win64 folder, with the 64-bit modules of our test host put there as a
-user's build_bridge_modules puts the user's own (the archive holds none: they would load in
-no real host), and there the bridge's search for the driver, its own folder first. Then it follows the README's quick starts for Windows and the code of
-INSTALL.txt as a user types them, with the archive unpacked where they say (C:\\qv5): each
-call through matlab.exe, each folder, help text and example looked up where the text says
-it is."""
+"""Unpacks the Windows archive into an empty folder, checks what it holds, that every text file in
+it has CRLF line endings and what its Contents.m files list, and under Wine runs a capture, a
+stamped capture and a series through matlab.exe from the unpacked files alone: the modules from
+the archive's top folder, the driver from its simulator folder; and the same through the 64-bit
+matlab.exe and qv5_bridge.exe of its win64 folder, with the 64-bit modules of our test host put
+there as a user's build_bridge_modules puts the user's own (the archive holds none: they would
+load in no real host), and there the bridge's search for the driver, its own folder first. Then
+it follows the README's quick starts for Windows and the code of INSTALL.txt as a user types
+them, with the archive unpacked where they say (C:\\qv5): each call through matlab.exe, each
+folder, help text and example looked up where the text says it is."""
 import argparse
 import os
 import re
