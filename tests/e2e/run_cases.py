@@ -13,6 +13,7 @@ import json
 import math
 import os
 import random
+import re
 import subprocess
 import sys
 import time
@@ -117,7 +118,29 @@ def parse_calls(output):
             call.setdefault("outputs", []).append(value)
         elif key in ("driver", "slots", "fpu"):
             call[key] = value
+        elif key == "identifier":
+            call[key] = None if value == "none" else value
     return calls
+
+
+# The identifier each of the commands' errors carries, by how its text begins; the host's own
+# errors (its out of memory) carry none.
+IDENTIFIERS = [(r"ERROR : \w+ gives at most \d+ outputs\n", "qv5:tooManyOutputs"),
+               (r"ERROR : \S+ must be a real double\n", "qv5:notRealDouble"),
+               (r"ERROR : Sample frequency requested ", "qv5:frequency"),
+               (r"ERROR : #samples must be between ", "qv5:samples"),
+               (r"ERROR : count must be at least 1\n", "qv5:count"),
+               (r"ERROR : #samples \* count must be at most ", "qv5:seriesTooLong"),
+               (r"Failed to load library ", "qv5:driverNotLoaded"),
+               (r"ERROR : qv5_m\.dll has no entry point ", "qv5:driverIncomplete"),
+               (r"ERROR : Device QV5 not found!!\n", "qv5:deviceNotFound"),
+               (r"ERROR : (Set|Start|Get)\w+\(.*\)\n", "qv5:driverCall")]
+
+
+def expected_identifier(error):
+    """The identifier an error of that text carries, or None."""
+    return next((name for pattern, name in IDENTIFIERS if error and re.match(pattern, error)),
+                None)
 
 
 def ms_of_day():
@@ -125,12 +148,16 @@ def ms_of_day():
     return ((now.hour * 60 + now.minute) * 60 + now.second) * 1000 + now.microsecond // 1000
 
 
-def check(case, call, trace, window):
+def check(case, call, trace, window, identifiers=True):
+    """IDENTIFIERS False: the host has no mexErrMsgIdAndTxt, as R11, and no error has one."""
     problems = []
     if call.get("printed") != case.get("printed", ""):
         problems.append("printed %r, expected %r" % (call.get("printed"), case.get("printed", "")))
     if call.get("error") != case.get("error"):
         problems.append("error %r, expected %r" % (call.get("error"), case.get("error")))
+    want_id = expected_identifier(case.get("error")) if identifiers else None
+    if call.get("identifier") != want_id:
+        problems.append("identifier %r, expected %r" % (call.get("identifier"), want_id))
     if call.get("driver") != "released":
         problems.append("driver library still loaded")
     if call.get("slots") != "kept":
@@ -302,6 +329,9 @@ def main():
                         help="the host lacks the operations the input checks use: leave out "
                              "the cases of refused input classes")
     parser.add_argument("--tz", help="the local time zone of the host process")
+    parser.add_argument("--without-identifiers", action="store_true",
+                        help="the errors reach the host without their identifiers: the host "
+                             "lacks mexErrMsgIdAndTxt, as R11 does")
     args = parser.parse_args()
     windows = bool(args.emulator)
     args.host, args.modules = os.path.abspath(args.host), os.path.abspath(args.modules)
@@ -361,7 +391,8 @@ def main():
                   (command, driver, run.returncode, len(calls), len(group), run.stderr[-4000:]))
         for case, call, trace in zip(group, calls + [{}] * len(group), traces):
             lines = open(trace).read().splitlines() if os.path.exists(trace) else []
-            problems = check(case, call, lines, window) if call else ["no answer from the host"]
+            problems = check(case, call, lines, window, not args.without_identifiers) \
+                if call else ["no answer from the host"]
             if problems:
                 failed += 1
                 print("FAIL %s\n  %s" % (case["name"], "\n  ".join(problems)))

@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
-"""Unpacks the Windows archive into an empty folder, checks what it holds and that every text
-file in it has CRLF line endings, and under Wine runs a capture, a stamped capture and a
-series through matlab.exe from the unpacked files alone: the modules from the archive's top
-folder, the driver from its simulator folder; and the same through the 64-bit matlab.exe and
-qv5_bridge.exe of its win64 folder, with the 64-bit modules of our test host put there as a
-user's build_bridge_modules puts the user's own (the archive holds none: they would load in
-no real host). Then it follows the README's quick starts for Windows and the code of
-INSTALL.txt as a user types them, with the archive unpacked where they say (C:\\qv5): each
-call through matlab.exe, each folder, help text and example looked up where the text says
-it is."""
+"""Unpacks the Windows archive into an empty folder, checks what it holds, that every text file in
+it has CRLF line endings and what its Contents.m files list, and under Wine runs a capture, a
+stamped capture and a series through matlab.exe from the unpacked files alone: the modules from
+the archive's top folder, the driver from its simulator folder; and the same through the 64-bit
+matlab.exe and qv5_bridge.exe of its win64 folder, with the 64-bit modules of our test host put
+there as a user's build_bridge_modules puts the user's own (the archive holds none: they would
+load in no real host), and there the bridge's search for the driver, its own folder first. Then
+it follows the README's quick starts for Windows and the code of INSTALL.txt as a user types
+them, with the archive unpacked where they say (C:\\qv5): each call through matlab.exe, each
+folder, help text and example looked up where the text says it is."""
 import argparse
 import os
 import re
@@ -26,10 +26,10 @@ from doc_texts import readme_block  # noqa: E402
 UNPACKED_AT = "C:\\qv5\\"   # where the README and INSTALL.txt unpack the archive
 
 # What the archive holds besides each command's module and help texts.
-COMMON_CONTENTS = ["INSTALL.txt", "LICENSE", "examples/capture_demo.m", "examples/plot_capture.m",
+COMMON_CONTENTS = ["Contents.m", "INSTALL.txt", "LICENSE", "examples/capture_demo.m", "examples/plot_capture.m",
                    "examples/private/keep_plot.m", "examples/private/plot_figure.m",
                    "examples/series_average.m", "examples/stamp_loop.m", "simulator/README.txt",
-                   "simulator/qv5_m.dll", "win64/README.txt", "win64/qv5_bridge.exe",
+                   "simulator/qv5_m.dll", "win64/Contents.m", "win64/README.txt", "win64/qv5_bridge.exe",
                    "win64/source/build_bridge_modules.m", "win64/source/client.cpp",
                    "win64/source/host_interface.h", "win64/source/protocol.cpp",
                    "win64/source/protocol.h"]
@@ -63,6 +63,9 @@ def main():
     parser.add_argument("--work", required=True, help="a scratch folder, emptied first")
     parser.add_argument("--readme", required=True)
     parser.add_argument("--commands", required=True, help="the build's commands, separated by ;")
+    parser.add_argument("--other-driver", required=True,
+                        help="the folder of a qv5_m.dll that is not the archive's (it lacks "
+                             "InitInstrument)")
     args = parser.parse_args()
     expected = contents(args.commands.split(";"))
     shutil.rmtree(args.work, ignore_errors=True)
@@ -84,6 +87,14 @@ def main():
     checks += 1
     if os.path.basename(args.archive) not in readme_block(args.readme, "package-commands"):
         problems.append("the README's package lines do not name %s" % os.path.basename(args.archive))
+    for folder in ("", "win64"):
+        checks += 1
+        problem = check_contents(top, folder, args.commands.split(";"))
+        if problem:
+            problems.append(problem)
+        else:
+            print("ok   %s lists the commands and examples, and the version" %
+                  "/".join(p for p in (folder, "Contents.m") if p))
     for folder, module, nlhs, call_args, shapes in CALLS:
         checks += 1
         if folder == "win64":
@@ -94,6 +105,13 @@ def main():
             problems.append("%s %s: %s, outputs %s" % (name, call_args, problem, got))
         else:
             print("ok   %s(%s) from the unpacked archive: %s" % (name, call_args, " ".join(got)))
+
+    checks += 1
+    problem = check_bridge_search_order(args, top)
+    if problem:
+        problems.append(problem)
+    else:
+        print("ok   the bridge loads the driver beside it before the current folder's and PATH's")
 
     install = open(os.path.join(top, "INSTALL.txt"), newline="").read().replace("\r\n", "\n")
     texts = [("the README's 64-bit quick start",
@@ -113,6 +131,66 @@ def main():
         print("FAIL " + problem)
     print("%d passed, %d failed" % (checks - len(problems), len(problems)))
     return 1 if problems else 0
+
+
+def first_help_line(path):
+    """The first line of a help text, without its upper-case name."""
+    line = next(l for l in open(path, newline="").read().splitlines() if re.match(r"%[A-Z]", l))
+    return re.sub(r"^%[A-Z0-9_]+ +", "", line)
+
+
+def check_contents(top, folder, commands):
+    """FOLDER's Contents.m, as MATLAB's help shows it for the folder and ver reads it: comment
+    lines only, a title, then "% Version VERSION DD-Mon-YYYY" with the archive's version, then
+    each command and each example of the archive, with the first line of its help. What is
+    wrong, or None."""
+    path = os.path.join(top, folder, "Contents.m")
+    lines = open(path, newline="").read().replace("\r\n", "\n").splitlines()
+    version = re.search(r"qv5-capture-(.+)-windows$", top).group(1)
+    if not lines or any(not l.startswith("%") for l in lines):
+        return "%s: help shows only its comment lines up to the first other" % path
+    if len(lines) < 2 or not re.fullmatch(r"%% Version %s \d\d-[A-Z][a-z]{2}-\d{4}" %
+                                          re.escape(version), lines[1]):
+        return "%s: the second line, which ver shows, is %r" % (path, lines[1:2])
+    examples = sorted(f[:-2] for f in os.listdir(os.path.join(top, "examples")) if f.endswith(".m"))
+    listed = [re.fullmatch(r"%   (\w+) +- (.*)", l) for l in lines]
+    listed = {m.group(1): m.group(2) for m in listed if m}
+    for name in commands + examples:
+        help_file = os.path.join(top, folder, name + ".m") if name in commands else \
+            os.path.join(top, "examples", name + ".m")
+        if listed.get(name) != first_help_line(help_file):
+            return "%s lists %s as %r, its help says %r" % (path, name, listed.get(name),
+                                                            first_help_line(help_file))
+    if sorted(listed) != sorted(commands + examples):
+        return "%s lists %s, expected %s" % (path, sorted(listed), sorted(commands + examples))
+    return None
+
+
+def check_bridge_search_order(args, top):
+    """The 64-bit search order the README and INSTALL.txt give: qv5_bridge.exe finds the driver
+    in its own folder first, before another qv5_m.dll in the host's current folder and on its
+    PATH. What is wrong, or None."""
+    win64 = os.path.join(top, "win64")
+    build_bridge_modules(args, win64)
+    beside = os.path.join(win64, "qv5_m.dll")
+    shutil.copy(os.path.join(top, "simulator", "qv5_m.dll"), beside)
+    other = os.path.join(args.work, "other-driver")
+    shutil.rmtree(other, ignore_errors=True)
+    shutil.copytree(args.other_driver, other)
+    try:
+        run = subprocess.run(["wine", args.host64, windows_path(os.path.join(win64, "scopegrab.mexw64")),
+                              "--script", "-"], input="call 1 1e6 500 4 4\n",
+                             env=dict(os.environ, WINEPATH=windows_path(other)), cwd=other,
+                             capture_output=True, text=True, timeout=300)
+    finally:
+        os.remove(beside)
+        remove_built_modules(win64)
+    calls = parse_calls(run.stdout)
+    if len(calls) != 1 or calls[0].get("error") is not None or \
+            not calls[0].get("outputs", [""])[0].startswith("500x2 "):
+        return "with a driver beside the bridge and another in the current folder and on PATH: " \
+               "%s" % (calls[0].get("error") if calls else run.stderr[-2000:])
+    return None
 
 
 def build_bridge_modules(args, win64):

@@ -2,8 +2,9 @@ function failures = octave_package_test (tarball, scratch, quick_start)
   % Runs the README's quick start for the Octave package, the file QUICK_START, in the folder
   % of TARBALL, with every package list and prefix in SCRATCH, so that neither this user's
   % nor the machine's are touched, whoever runs it. Then captures from a folder that holds a
-  % bogus qv5_m.dll, describes the package, runs its examples, reads the help, uninstalls it
-  % and checks that nothing of it is left. Returns the number of failed checks.
+  % bogus qv5_m.dll, runs its commands' tests and demos, shows its news, describes the
+  % package, runs its examples, reads the help, uninstalls it and checks that nothing of it
+  % is left. Returns the number of failed checks.
   prefix = fullfile (scratch, 'prefix');
   elsewhere = fullfile (scratch, 'elsewhere');
   mkdir (prefix);
@@ -53,6 +54,32 @@ function failures = octave_package_test (tarball, scratch, quick_start)
   for command = {'scopegrab', 'scopestamp', 'scopeseries'}
     failed(end + 1) = check (isempty (strfind (found, command{1})), false, ['lookfor finds ' command{1}]);
   end
+
+  % Octave's habits: each command's tests pass on the simulated instrument, and there are
+  % some; its demo runs (with no display, into a hidden figure); news shows the NEWS of the
+  % version installed.
+  for command = {'scopegrab', 'scopestamp', 'scopeseries'}
+    [passed, total] = test (command{1}, 'quiet', stdout);
+    failed(end + 1) = check (total > 0 && passed == total, true, ...
+                             sprintf ('test %s: %d of %d passed', command{1}, passed, total));
+    set (0, 'defaultfigurevisible', 'off');
+    warned = warning ('off', 'Octave:gnuplot-graphics');
+    try
+      shown = evalc (['demo ' command{1}]);
+      caught = '';
+    catch err
+      caught = err.message;
+    end
+    warning (warned);
+    close all;
+    failed(end + 1) = check (caught, '', ['demo ' command{1} ' runs']);
+    failed(end + 1) = check (isempty (strfind (shown, [command{1} ' example 1'])), false, ...
+                             ['demo ' command{1} ' shows its demo']);
+  end
+  installed = pkg ('list', 'qv5');   % for this user or every user, as pkg installed it
+  shown = evalc ('news qv5');
+  failed(end + 1) = check (isempty (strfind (shown, ['changes for qv5 ' installed{1}.version ':'])), ...
+                           false, ['news qv5 shows the NEWS of ' installed{1}.version]);
 
   % pkg describe reads DESCRIPTION's Depends line and, verbose, the INDEX.
   described = evalc ('pkg describe qv5');
