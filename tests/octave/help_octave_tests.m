@@ -53,7 +53,8 @@
 %!   see_also = regexp (text, 'See also ([^\n]*)', "tokens", "once");
 %!   assert (! isempty (see_also), commands{k});
 %!   others = upper (commands(setdiff (1:numel (commands), k)));
-%!   assert (all (cellfun (@(c) ! isempty (strfind (see_also{1}, c)), others)), see_also{1});
+%!   assert (all (cellfun (@(c) ! isempty (strfind (see_also{1}, c)), others)), ...
+%!           "%s: See also %s, not all of %s", commands{k}, see_also{1}, strjoin (others, ", "));
 %!   assert (! isempty (regexp (text, 'coupling:? \d')), commands{k});
 %!   assert (! isempty (strfind (regexprep (text, '\s+', ' '), "documentation of the QV5 driver")), commands{k});
 %! end
