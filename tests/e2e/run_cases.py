@@ -5,8 +5,10 @@ The same table runs against the native build and, under Wine, against the Window
 that share a command and a driver run in one host process, one after the other, so that each
 case also proves that the one before it left nothing held.
 
-The table: "cases", each row one case or, with "each", one case per item of a value list or
-of one of the "step lists" (see expand); "refused_inputs", values refused in every position.
+The table: "commands", what the table expects of each command (see per_command); "cases",
+each row one case or, with "each", one case per item of a value list or of one of the "step
+lists" (see expand); "refused_inputs", values refused in every position. The commands come from
+the build (--commands): one the table does not describe, or that no row names, fails the run.
 """
 import argparse
 import json
@@ -66,7 +68,7 @@ def g17(x):
 
 
 def records(case):
-    return int(first(case["args"][4])) if case["command"] == "scopeseries" else 1
+    return int(first(case["args"][4])) if case["counts"] else 1
 
 
 def capture_trace(case):
@@ -74,8 +76,8 @@ def capture_trace(case):
     request, samples = int(first(args[0])), int(first(args[1]))
     return ["InitInstrument 0", "SetRecordLength %d" % samples,
             "SetSampleFrequency %d" % case.get("request", request), "SetPostSamples %d" % samples,
-            "SetCoupling 1 " + COUPLING[case["command"]],
-            "SetCoupling 2 " + COUPLING[case["command"]],
+            "SetCoupling 1 " + case["coupling"],
+            "SetCoupling 2 " + case["coupling"],
             "SetMeasureMode %d" % case.get("mode", 3), "SetAutoRanging 1 0", "SetAutoRanging 2 0",
             "SetTriggerSource 5", "SetSensitivity 1 " + g17(first(args[2])),
             "SetSensitivity 2 " + g17(first(args[3]))] + \
@@ -251,18 +253,16 @@ def expand(row, lists):
 
 CASE_FIELDS = ("name", "command", "nlhs", "args", "env", "driver", "error", "printed", "trace",
                "outputs", "mode", "request", "series_count", "settings")
-COMMANDS = ("scopegrab", "scopestamp", "scopeseries")
-COUPLING = {"scopegrab": "0", "scopestamp": "1", "scopeseries": "0"}
-# What each command gives with all its outputs.
-ALL_OUTPUTS = {"scopegrab": ["samples", "settings"], "scopestamp": ["samples", "stamp", "settings"],
-               "scopeseries": ["samples", "stamp", "settings"]}
 
 
-def load_table(path):
+def load_table(path, commands=None):
     """The cases of the table, each row with "each" expanded, and one case for each refused
-    input in each position; each once for each command it names."""
+    input in each position; each once for each command it names. COMMANDS are the build's
+    (by default those the table describes): each must be described and named by a row."""
     with open(path) as f:
         table = json.load(f)
+    described = table.get("commands", {})
+    commands = list(described) if commands is None else commands
     cases = [case for row in table["cases"] for case in expand(row, table.get("step lists", {}))]
     for case in cases:
         unknown = sorted(set(case.get("env", {})) - set(SETTINGS))
@@ -276,30 +276,44 @@ def load_table(path):
             cases.append({"name": "%s as %s is refused" % (value, name),
                           "command": ["scopegrab", "scopestamp"], "nlhs": 1, "args": args,
                           "trace": "opened", "error": "ERROR : %s must be a real double\n" % name})
-    return per_command(cases)
+    return per_command(cases, described, commands, path)
 
 
-def per_command(table):
-    """Each case once for each command it names ("command" is one or a list), named after the
-    command, with {command} and {coupling} filled in as that command passes it to SetCoupling.
-    For that command, "nlhs" "most" or "most+N" is the most outputs it gives (N more), filled
-    in as {most} and {nlhs}; "outputs" "all" are those outputs; "series_count" is the count
-    scopeseries is called with after the row's other inputs."""
+def per_command(table, described, built, path):
+    """Each case once for each command it names ("command" is one, a list, or "every" command
+    of the build), named after the command. What the table's "commands" says of a command:
+    "coupling", what it passes to SetCoupling, filled in as {coupling}; "outputs", what it gives
+    with all its outputs; "count", whether its fifth input is the number of records. For that
+    command, "nlhs" "most" or "most+N" is the most outputs it gives (N more), filled in as
+    {most} and {nlhs}; "outputs" "all" are those outputs; "series_count" is the count a command
+    that takes one is called with after the row's other inputs."""
+    undescribed = [c for c in built if c not in described]
+    if undescribed:
+        sys.exit("%s: the build's command %s is not described in its \"commands\" (coupling, "
+                 "outputs, count)" % (path, ", ".join(undescribed)))
+    unnamed = [c for c in built if not any(c == case["command"] or
+                                           (isinstance(case["command"], list) and c in case["command"])
+                                           for case in table)]
+    if unnamed:
+        sys.exit("%s: no row names the build's command %s" % (path, ", ".join(unnamed)))
     cases = []
     for case in table:
         commands = case["command"] if isinstance(case["command"], list) else [case["command"]]
+        commands = built if commands == ["every"] else commands
         for command in commands:
-            if command not in COMMANDS:
-                sys.exit("case %r: command %r is none of %s" % (case["name"], command, COMMANDS))
-            one = dict(case, command=command, name="%s: %s" % (command, case["name"]))
-            most = len(ALL_OUTPUTS[command])
+            if command not in built:
+                sys.exit("case %r: command %r is none of the build's %s" % (case["name"], command, built))
+            facts = described[command]
+            one = dict(case, command=command, name="%s: %s" % (command, case["name"]),
+                       coupling=facts["coupling"], counts=facts["count"])
+            most = len(facts["outputs"])
             if isinstance(one["nlhs"], str):
                 one["nlhs"] = most + int(one["nlhs"].partition("+")[2] or 0)
             if one.get("outputs") == "all":
-                one["outputs"] = ALL_OUTPUTS[command]
-            if command == "scopeseries" and "series_count" in one:
+                one["outputs"] = facts["outputs"]
+            if facts["count"] and "series_count" in one:
                 one["args"] = one["args"] + [one["series_count"]]
-            cases.append(fill(one, {"command": command, "coupling": COUPLING[command],
+            cases.append(fill(one, {"command": command, "coupling": facts["coupling"],
                                     "most": str(most), "nlhs": str(one["nlhs"])}))
     names = [case["name"] for case in cases]
     repeated = sorted({name for name in names if names.count(name) > 1})
@@ -321,6 +335,7 @@ def main():
     parser.add_argument("--suffix", required=True, help="file ending of a module")
     parser.add_argument("--driver", action="append", default=[], help="NAME=FOLDER")
     parser.add_argument("--work", required=True, help="a scratch folder")
+    parser.add_argument("--commands", required=True, help="the build's commands, separated by ;")
     parser.add_argument("--rounds", type=int, default=1,
                         help="a soak: every case this many times, shuffled, each failure "
                              "followed by a capture that must succeed")
@@ -338,7 +353,7 @@ def main():
     drivers = dict(d.split("=", 1) for d in args.driver)
     drivers["none"] = os.path.join(args.work, "no-driver")
     os.makedirs(drivers["none"], exist_ok=True)
-    cases = load_table(args.cases)
+    cases = load_table(args.cases, args.commands.split(";"))
     if args.host_without_checks:
         cases = [c for c in cases if "must be a real double" not in (c.get("error") or "")]
 
@@ -352,9 +367,10 @@ def main():
             soak = group * args.rounds
             shuffle(soak)
             if driver == "sim":
-                count = ["3"] if command == "scopeseries" else []
+                count = ["3"] if group[0]["counts"] else []
                 capture = {"name": "%s: a capture after a failure" % command, "command": command,
-                           "nlhs": 1, "args": ["1e6", "100", "4", "4"] + count}
+                           "nlhs": 1, "args": ["1e6", "100", "4", "4"] + count,
+                           "coupling": group[0]["coupling"], "counts": group[0]["counts"]}
                 soak = [c for case in soak for c in ([case, capture] if case.get("error") else [case])]
             groups[(command, driver)] = soak
 

@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
-"""Unpacks the Windows archive into an empty folder, checks what it holds, that every text file in
-it has CRLF line endings and what its Contents.m files list, and under Wine runs a capture, a
-stamped capture and a series through matlab.exe from the unpacked files alone: the modules from
-the archive's top folder, the driver from its simulator folder; and the same through the 64-bit
-matlab.exe and qv5_bridge.exe of its win64 folder, with the 64-bit modules of our test host put
-there as a user's build_bridge_modules puts the user's own (the archive holds none: they would
-load in no real host), and there the bridge's search for the driver, its own folder first. Then
-it follows the README's quick starts for Windows and the code of INSTALL.txt as a user types
-them, with the archive unpacked where they say (C:\\qv5): each call through matlab.exe, each
-folder, help text and example looked up where the text says it is."""
+"""Unpacks the Windows archive into an empty folder, checks what it holds for the build's
+commands, that every text file in it has CRLF line endings and what its Contents.m files
+list, and under Wine calls each command of the build with all its outputs through matlab.exe
+from the unpacked files alone: the modules from the archive's top folder, the driver from its
+simulator folder; and the same through the 64-bit matlab.exe and qv5_bridge.exe of its win64
+folder, with the 64-bit modules that the archive's own build_bridge_modules builds there (the
+archive holds none), and there the bridge's search for the driver, its own folder first. That
+script runs as a user runs it, from win64\\source, but in this machine's Octave, with a mex
+that builds for 64-bit Windows against our test host's mex.h and import libraries
+(mingw_mex/mex.m): no 64-bit Windows MATLAB or Octave is here. Then it follows the README's
+quick starts for Windows and the code of INSTALL.txt as a user types them, with the archive
+unpacked where they say (C:\\qv5): each call through matlab.exe, each mex line and the build
+script run, each folder, help text and example looked up where the text says it is."""
 import argparse
+import json
 import os
 import re
 import shutil
@@ -42,15 +46,29 @@ def contents(commands):
     return sorted(COMMON_CONTENTS + per_command)
 
 
-BINARY = (".dll", ".exe", ".mexw64")
-# A module's file ending says which host loads it: the 32-bit or the 64-bit matlab.exe.
-MODULE_ENDINGS = (".dll", ".mexw64")
-CALLS = [  # folder, module, nlhs, arguments, the shapes of the outputs
-    (folder, module, nlhs, call_args, shapes) for folder in ("", "win64")
-    for module, nlhs, call_args, shapes in [
-        ("scopegrab", 1, "1e6 500 4 4", ["500x2"]),
-        ("scopestamp", 2, "1e6 500 4 4", ["500x2", "1x1"]),
-        ("scopeseries", 2, "1e6 100 4 4 3", ["100x6", "1x3"])]]
+BINARY = (".dll", ".exe", ".mexw64", ".mex")
+# A module's file ending says which host loads it: the 32-bit matlab.exe a .dll, the 64-bit
+# one a module built for MATLAB (.mexw64) or Octave (.mex).
+MODULE_ENDINGS = (".dll", ".mexw64", ".mex")
+MINGW_MEX = os.path.join(HERE, "mingw_mex")
+OCTAVE_FLAGS = ["--no-gui", "--norc", "--quiet", "--no-history"]
+
+
+def calls(commands):
+    """Folder, module, nlhs, arguments and the shapes of the outputs of a call of each command
+    with all its outputs, as the case table describes the command, from both folders."""
+    described = json.load(open(os.path.join(HERE, "..", "e2e", "cases.json")))["commands"]
+    made = []
+    for command in commands:
+        if command not in described:
+            sys.exit("the build's command %s is not described in tests/e2e/cases.json" % command)
+        facts = described[command]
+        records = 3 if facts["count"] else 1
+        shape = {"samples": "100x%d" % (2 * records), "stamp": "1x%d" % records, "settings": "1x3"}
+        call_args = "1e6 100 4 4" + (" 3" if facts["count"] else "")
+        made += [(folder, command, len(facts["outputs"]), call_args,
+                  [shape[o] for o in facts["outputs"]]) for folder in ("", "win64")]
+    return made
 
 
 def main():
@@ -58,8 +76,11 @@ def main():
     parser.add_argument("--archive", required=True)
     parser.add_argument("--host", required=True, help="matlab.exe, the minimal host")
     parser.add_argument("--host64", required=True, help="the 64-bit minimal host")
-    parser.add_argument("--mex64", required=True,
-                        help="the folder of the 64-bit modules built for the test host")
+    parser.add_argument("--octave", required=True, help="the Octave that runs the build script")
+    parser.add_argument("--mex64-compile", required=True,
+                        help="the 64-bit compiler and its options for the test host, separated by ;")
+    parser.add_argument("--mex64-libs", required=True,
+                        help="the test host's import libraries, separated by ;")
     parser.add_argument("--work", required=True, help="a scratch folder, emptied first")
     parser.add_argument("--readme", required=True)
     parser.add_argument("--commands", required=True, help="the build's commands, separated by ;")
@@ -95,10 +116,12 @@ def main():
         else:
             print("ok   %s lists the commands and examples, and the version" %
                   "/".join(p for p in (folder, "Contents.m") if p))
-    for folder, module, nlhs, call_args, shapes in CALLS:
+    for folder, module, nlhs, call_args, shapes in calls(args.commands.split(";")):
         checks += 1
-        if folder == "win64":
-            build_bridge_modules(args, os.path.join(top, folder))
+        if folder == "win64" and not module_file(os.path.join(top, folder), module):
+            problem = build_bridge_modules(args, os.path.join(top, "win64", "source"))
+            if problem:
+                problems.append("build_bridge_modules in win64/source: %s" % problem)
         got, problem = capture(args, os.path.join(top, folder), module, nlhs, call_args)
         name = "/".join(p for p in (folder, module) if p)
         if problem or got != shapes:
@@ -171,14 +194,17 @@ def check_bridge_search_order(args, top):
     in its own folder first, before another qv5_m.dll in the host's current folder and on its
     PATH. What is wrong, or None."""
     win64 = os.path.join(top, "win64")
-    build_bridge_modules(args, win64)
+    if not module_file(win64, "scopegrab"):
+        problem = build_bridge_modules(args, os.path.join(win64, "source"))
+        if problem:
+            return "build_bridge_modules in win64/source: %s" % problem
     beside = os.path.join(win64, "qv5_m.dll")
     shutil.copy(os.path.join(top, "simulator", "qv5_m.dll"), beside)
     other = os.path.join(args.work, "other-driver")
     shutil.rmtree(other, ignore_errors=True)
     shutil.copytree(args.other_driver, other)
     try:
-        run = subprocess.run(["wine", args.host64, windows_path(os.path.join(win64, "scopegrab.mexw64")),
+        run = subprocess.run(["wine", args.host64, windows_path(module_file(win64, "scopegrab")),
                               "--script", "-"], input="call 1 1e6 500 4 4\n",
                              env=dict(os.environ, WINEPATH=windows_path(other)), cwd=other,
                              capture_output=True, text=True, timeout=300)
@@ -193,17 +219,28 @@ def check_bridge_search_order(args, top):
     return None
 
 
-def build_bridge_modules(args, win64):
-    """What build_bridge_modules does for a user, with our test host's modules: the three
-    64-bit modules into WIN64, beside qv5_bridge.exe."""
-    for name in os.listdir(args.mex64):
-        if name.endswith(".mexw64"):
-            shutil.copy(os.path.join(args.mex64, name), win64)
+def run_in_octave(args, folder, code):
+    """Runs CODE, MATLAB lines, in Octave in FOLDER, with the mex of mingw_mex/ first on the
+    path; what went wrong, or None."""
+    env = dict(os.environ, QV5_MEX64_COMPILE="\t".join(args.mex64_compile.split(";")),
+               QV5_MEX64_LIBS="\t".join(args.mex64_libs.split(";")))
+    run = subprocess.run([args.octave] + OCTAVE_FLAGS + [
+        "--eval", "addpath('%s'); %s" % (MINGW_MEX, code)], env=env, cwd=folder,
+        capture_output=True, text=True, timeout=600)
+    if run.returncode != 0:
+        return "%s: exit %d\n%s%s" % (code, run.returncode, run.stdout[-2000:], run.stderr[-2000:])
+    return None
+
+
+def build_bridge_modules(args, source):
+    """What a user does in win64/source: runs build_bridge_modules there; what went wrong, or
+    None."""
+    return run_in_octave(args, source, "build_bridge_modules")
 
 
 def remove_built_modules(win64):
     for name in os.listdir(win64):
-        if name.endswith(".mexw64"):
+        if name.endswith((".mexw64", ".mex")):
             os.remove(os.path.join(win64, name))
 
 
@@ -221,7 +258,7 @@ def capture(args, folder, module, nlhs, call_args):
     env = dict(os.environ, WINEPATH=windows_path(os.path.join(top, "simulator")))
     script = "call %d %s\n" % (nlhs, call_args)
     path = module_file(folder, module)
-    host = args.host64 if path.endswith(".mexw64") else args.host
+    host = args.host if path.endswith(".dll") else args.host64
     run = subprocess.run(["wine", host, windows_path(path),
                           "--script", "-"], input=script, env=env, cwd=args.work,
                          capture_output=True, text=True, timeout=300)
@@ -283,15 +320,16 @@ def follow(args, top, code):
             elif statement == "matlab":
                 continue
             elif statement.startswith("mex ") and here:
-                # A mex command line: the sources it names are in the current folder.
-                missing = [w for w in statement.split() if w.endswith(".cpp") and
-                           not os.path.isfile(os.path.join(here, w))]
-                if missing:
-                    return "no %s in the current folder" % " ".join(missing)
+                # A mex command line, run in the current folder.
+                problem = run_in_octave(args, here, statement)
+                if problem:
+                    return problem
             elif statement == "build_bridge_modules" and here:
                 if not os.path.isfile(os.path.join(here, statement + ".m")):
                     return "no %s.m in the current folder" % statement
-                build_bridge_modules(args, os.path.dirname(here))
+                problem = build_bridge_modules(args, here)
+                if problem:
+                    return problem
             elif re.fullmatch(r"\w+", statement) and here:
                 if not os.path.isfile(os.path.join(here, statement + ".m")):
                     return "no %s.m in the current folder" % statement

@@ -26,14 +26,25 @@ function failures = octave_package_test (tarball, scratch, quick_start)
     failed(end + 1) = check (status, 0, 'the machine''s lists, installed');
   end
   cd (elsewhere);
-  failed(end + 1) = check (size (scopegrab (1e6, 500, 4, 4)), [500 2], 'scopegrab captures');
-  [m, t] = scopestamp (1e6, 500, 4, 4);
-  failed(end + 1) = check ([size(m), size(t)], [500 2 1 1], 'scopestamp captures and stamps');
-  [m, t] = scopeseries (1e6, 100, 4, 4, 3);
-  failed(end + 1) = check ([size(m), size(t)], [100 6 1 3], 'scopeseries takes three records');
-  failed(end + 1) = check (m(26, 5), 1.5, 'the records hold the simulated signal');
+  % Every command of the build is in the package, and captures with all its outputs.
+  addpath (fullfile (fileparts (mfilename ('fullpath')), '..', 'octave'));
+  commands = build_commands ();
+  for k = 1:size (commands, 1)
+    [command, count, most] = commands{k, :};
+    records = max ([count{:}, 1]);
+    out = cell (1, most);
+    [out{:}] = feval (command, 1e6, 100, 4, 4, count{:});
+    failed(end + 1) = check (size (out{1}), [100 2 * records], [command ' captures']);
+    failed(end + 1) = check (out{1}(26, 2 * records - 1), 1.5, ...
+                             [command ': its last record holds the simulated signal']);
+    failed(end + 1) = check (out{most}, [1e6 4 4], [command ' gives the rate and ranges used']);
+    if (most == 3)
+      failed(end + 1) = check (size (out{2}), [1 records], [command ' stamps each record']);
+    end
+    failed(end + 1) = check (strncmp (which (command), prefix, numel (prefix)), true, ...
+                             [command ' is ' which(command)]);
+  end
   module = which ('scopegrab');
-  failed(end + 1) = check (strncmp (module, prefix, numel (prefix)), true, ['scopegrab is ' module]);
   [~, runpath] = system (['readelf -d ' module ' | grep -E "RPATH|RUNPATH"']);
   failed(end + 1) = check (strtrim (regexprep (runpath, '.*\[(.*)\].*', '$1')), '$ORIGIN', ...
                      'the module searches its own folder only');
@@ -51,7 +62,7 @@ function failures = octave_package_test (tarball, scratch, quick_start)
   failed(end + 1) = check (isempty (strfind (text, 'M = SCOPEGRAB(SAMPLEFREQ, NSAMPLES')), false, ...
                      'help scopegrab');
   found = evalc ('lookfor QV5');
-  for command = {'scopegrab', 'scopestamp', 'scopeseries'}
+  for command = commands(:, 1)'
     failed(end + 1) = check (isempty (strfind (found, command{1})), false, ['lookfor finds ' command{1}]);
   end
 
