@@ -18,10 +18,16 @@ namespace {
 
 const char kCommandName[] = QV5_NAME(QV5_COMMAND);
 const wchar_t kBridgeFile[] = L"qv5_bridge.exe";
-const char kNotStarted[] = "ERROR : qv5_bridge.exe could not be started\n";
-const char kEnded[] = "ERROR : qv5_bridge.exe ended during the call\n";
-const char kBroken[] = "ERROR : qv5_bridge.exe gave a broken answer\n";
-const char kOutOfMemory[] = "Out of memory\n";
+// The module's own errors, each with its identifier.
+struct ModuleError {
+  const char *Id, *Text;
+};
+const ModuleError kNotStarted = {"qv5:bridgeNotStarted",
+                                 "ERROR : qv5_bridge.exe could not be started\n"};
+const ModuleError kEnded = {"qv5:bridgeEnded", "ERROR : qv5_bridge.exe ended during the call\n"};
+const ModuleError kBroken = {"qv5:bridgeBroken", "ERROR : qv5_bridge.exe gave a broken answer\n"};
+const ModuleError kOtherVersion = {kBridgeVersionId, kBridgeOtherVersionText};
+const ModuleError kOutOfMemory = {kBridgeOutOfMemoryId, kBridgeOutOfMemoryText};
 const std::uint64_t kMappingStep = 1 << 20; // the mapping grows by whole MiB
 // A mapping over this and over four times what a call's arrays take is made anew at their size,
 // so that a host that took one large series gives its memory back, as a 32-bit host does.
@@ -259,9 +265,16 @@ BridgeMapping Announce() {
   return mapping;
 }
 
-void FailLink(const char *text) {
-  CloseLink();
+// TEXT with its identifier ID, where it has one.
+void Raise(const char *id, const char *text) {
+  if (id[0]) mexErrMsgIdAndTxt(id, "%s", text);
   mexErrMsgTxt(text);
+}
+void Raise(const ModuleError &error) { Raise(error.Id, error.Text); }
+
+void FailLink(const ModuleError &error) {
+  CloseLink();
+  Raise(error);
 }
 
 template <typename Message> void Send(BridgeKind kind, const Message &sent) {
@@ -281,7 +294,7 @@ std::uint32_t Receive(BridgeKind kind, ChannelPace &pace, BridgeReader &in) {
     return 0;
   BridgeHeader header;
   BridgeRead read = TakeMessage(link.End, message, &header, in);
-  if (read == kReadOtherVersion) FailLink(kBridgeOtherVersionText);
+  if (read == kReadOtherVersion) FailLink(kOtherVersion);
   if (read == kReadBroken || (header.Kind != kind && header.Kind != kBridgeAnswer))
     FailLink(kBroken);
   return header.Kind;
@@ -290,18 +303,18 @@ std::uint32_t Receive(BridgeKind kind, ChannelPace &pace, BridgeReader &in) {
 // The first exchange with a bridge just started: its Hello, within kStartTurns, of this
 // version and of the same layout of the messages. The text of the call otherwise; kEnded
 // when the bridge ended first.
-const char *Greet() {
+const ModuleError *Greet() {
   BridgeHello hello = {kBridgeFingerprint};
   PutFields(outgoing, hello);
   SendBridgeMessage(link.End, outgoing, HeaderOf(outgoing, kBridgeHello));
   ChannelPace pace = {};
   ChannelWait wait = ChannelReceive(link.End, pace, kStartTurns, nullptr);
-  if (wait != kChannelArrived) return wait == kChannelEnded ? kEnded : kNotStarted;
+  if (wait != kChannelArrived) return wait == kChannelEnded ? &kEnded : &kNotStarted;
   BridgeHeader header;
   BridgeReader in;
   if (TakeMessage(link.End, message, &header, in) != kReadDone || header.Kind != kBridgeHello ||
       !GetFields(in, &hello) || hello.Fingerprint != kBridgeFingerprint)
-    return kBridgeOtherVersionText;
+    return &kOtherVersion;
   return nullptr;
 }
 
@@ -331,7 +344,7 @@ bool DescribeCall(BridgeCall &call, int nlhs, int nrhs, const mxArray *prhs[]) {
       HoldMapping((std::uint64_t(folder_units) + environment_units) * sizeof(wchar_t), false);
   if (held != kHeld) {
     FreeEnvironmentStringsW(environment);
-    if (held == kNoMemory) mexErrMsgTxt(kOutOfMemory);
+    if (held == kNoMemory) Raise(kOutOfMemory);
     return false;
   }
   std::memcpy(link.Data, folder, folder_units * sizeof(wchar_t));
@@ -355,7 +368,7 @@ void MakeArrays(const BridgeSizes &sizes, mxArray *made[], std::uint64_t offsets
   }
   Held held = HoldMapping(end, true);
   if (held == kGone) FailLink(kEnded);
-  if (held == kNoMemory) mexErrMsgTxt(kOutOfMemory);
+  if (held == kNoMemory) Raise(kOutOfMemory);
   for (std::uint32_t i = 0; i < sizes.Count; ++i)
     made[i] = mxCreateDoubleMatrix(int(sizes.Arrays[i].Rows), int(sizes.Arrays[i].Columns),
                                    sizes.Arrays[i].Complex ? mxCOMPLEX : mxREAL);
@@ -426,7 +439,7 @@ void HandOver(mxArray *plhs[]) {
     static char error[kBridgeMaxText + 1];
     std::memcpy(error, answer.Error, answer.ErrorLength);
     error[answer.ErrorLength] = '\0';
-    mexErrMsgTxt(error);
+    Raise(answer.Id, error);
   }
   for (std::uint32_t i = 0; i < current.Sizes.Count; ++i)
     std::memcpy(mxGetPr(current.Arrays[i]), link.Data + current.Offsets[i],
@@ -441,14 +454,14 @@ void HandOver(mxArray *plhs[]) {
 // started once more.
 void Connect() {
   for (int start = 0; start < 2; ++start) {
-    if (!StartBridge()) mexErrMsgTxt(kNotStarted);
+    if (!StartBridge()) Raise(kNotStarted);
     mexAtExit(EndBridge);
-    const char *text = Greet();
-    if (!text) return;
-    if (text != kEnded) FailLink(text);
+    const ModuleError *error = Greet();
+    if (!error) return;
+    if (error != &kEnded) FailLink(*error);
     CloseLink();
   }
-  mexErrMsgTxt(kNotStarted);
+  Raise(kNotStarted);
 }
 
 // The bridge starts at the module's first call and ends when the module is cleared. One that
@@ -459,7 +472,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     if (!link.Process) Connect();
     if (AskBridge(nlhs, nrhs, prhs)) break;
     CloseLink();
-    if (start == 1) mexErrMsgTxt(kNotStarted);
+    if (start == 1) Raise(kNotStarted);
   }
   HandOver(plhs);
 }

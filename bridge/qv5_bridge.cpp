@@ -36,8 +36,9 @@ struct mxArray_tag {
 namespace {
 
 const char kBusyError[] = "ERROR : QV5 is in use by another host\n";
+const char kBusyId[] = "qv5:inUse";
 const char kUnknownCommand[] = "ERROR : qv5_bridge.exe does not know this command\n";
-const char kOutOfMemory[] = "Out of memory\n";
+const char kUnknownCommandId[] = "qv5:bridgeUnknownCommand";
 // The most one array may take in this 32-bit process, and its address space.
 const std::uint64_t kMaxArrayBytes = std::uint64_t(1) << 30;
 
@@ -209,10 +210,14 @@ bool Run(const CaptureCommand &command) {
   return abort != kAbortSuperseded;
 }
 
-void Fail(const char *text) {
+// The call's error, and its identifier (empty for none).
+void Fail(const char *id, const char *text) {
   call.Answer.Failed = 1;
   call.Answer.ErrorLength = std::uint32_t(std::strlen(text));
   std::memcpy(call.Answer.Error, text, call.Answer.ErrorLength);
+  std::size_t id_length = strnlen(id, kBridgeMaxId - 1);
+  std::memcpy(call.Answer.Id, id, id_length);
+  call.Answer.Id[id_length] = '\0';
 }
 
 // Serves the call in INCOMING; false when the module has gone or said what no call may.
@@ -227,7 +232,7 @@ bool Serve(BridgeReader &in) {
     if (!GetFields(in, &call.Call) || !TakeMapping(call.Call.Mapping) ||
         !TakeFolderAndEnvironment(call.Call)) {
       // A call this bridge cannot read comes from a module of another build.
-      Fail(kBridgeOtherVersionText);
+      Fail(kBridgeVersionId, kBridgeOtherVersionText);
       return Send(kBridgeAnswer, call.Answer);
     }
     for (std::uint32_t i = 0; i < call.Call.Described; ++i)
@@ -236,7 +241,7 @@ bool Serve(BridgeReader &in) {
     call.Answer.Slots = std::uint32_t(wanted < kBridgeMaxSlots ? wanted : kBridgeMaxSlots);
     const CaptureCommand *command = FindCommand(call.Call.Command);
     if (!command) {
-      Fail(kUnknownCommand);
+      Fail(kUnknownCommandId, kUnknownCommand);
     } else if (!Run(*command)) {
       in = next_call; // the host ended the call while making the arrays: this is its next
       continue;
@@ -266,7 +271,7 @@ mxArray *mxCreateDoubleMatrix(int rows, int columns, mxComplexity complexity) {
                        std::uint8_t(complexity == mxCOMPLEX ? 1 : 0)};
   std::uint32_t n = call.Sizes.Count;
   if (n == std::uint32_t(kBridgeMaxArrays) || BridgeArrayBytes(array) > kMaxArrayBytes)
-    mexErrMsgTxt(kOutOfMemory);
+    HostError(kBridgeOutOfMemoryId, kBridgeOutOfMemoryText);
   call.Sizes.Arrays[n] = array;
   call.Sizes.Count = n + 1;
   call.Arrays[n] = {InputFacts(), 0.0, nullptr};
@@ -287,15 +292,18 @@ int mexPrintf(const char *format, ...) {
 }
 
 void mexErrMsgTxt(const char *text) {
-  Fail(text);
+  Fail("", text);
   std::longjmp(call.Abort, kAbortError);
 }
 }
 
 InputFacts FactsOf(const HostInputChecks &, const mxArray *input) { return input->Facts; }
 
-// Stand-in until the answer carries the identifier: the text alone goes back.
-void HostError(const char *, const char *text) { mexErrMsgTxt(text); }
+// The error goes back with its identifier, for the module to raise them together.
+void HostError(const char *id, const char *text) {
+  Fail(id, text);
+  std::longjmp(call.Abort, kAbortError);
+}
 
 void HostReadyForDriver() {
   if (call.Sizes.Count > 0) {
@@ -318,9 +326,9 @@ void HostReadyForDriver() {
       call.Arrays[i].Data = reinterpret_cast<double *>(shared.View + at);
       at = BridgeArrayEnd(at, call.Sizes.Arrays[i]);
     }
-    if (at > shared.Bytes) mexErrMsgTxt(kOutOfMemory);
+    if (at > shared.Bytes) HostError(kBridgeOutOfMemoryId, kBridgeOutOfMemoryText);
   }
-  if (!TakeInstrument()) mexErrMsgTxt(kBusyError);
+  if (!TakeInstrument()) HostError(kBusyId, kBusyError);
   call.Locked = true;
 }
 

@@ -23,3 +23,5 @@ endforeach()
 # For the tests: a module of another version of the bridge's messages, as last year's is.
 add_bridge_module(scopegrab_other_version scopegrab ${QV5_MEX64_DIR}/other-version
                   QV5_BRIDGE_VERSION=1)
+# And a module of a command the bridge does not know.
+add_bridge_module(scopenone_unknown scopenone ${QV5_MEX64_DIR}/unknown-command)

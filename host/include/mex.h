@@ -20,6 +20,7 @@ __declspec(dllimport) bool mxIsSparse(const mxArray *array);
 __declspec(dllimport) bool mxIsLogical(const mxArray *array);
 __declspec(dllimport) int mxGetNumberOfElements(const mxArray *array);
 __declspec(dllimport) int mexAtExit(void (*function)(void));
+__declspec(dllimport) void mexErrMsgIdAndTxt(const char *id, const char *format, ...);
 
 __declspec(dllexport) void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
 }

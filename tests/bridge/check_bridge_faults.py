@@ -4,12 +4,13 @@ missing or cannot start, the start's checks (an old bridge or module, a layout c
 a new version, a bridge that cannot read the call, a program that never answers or ends at
 once), bridges that die before, between or during calls (just started, idle, after Sizes,
 while the mapping grows, a driver that crashes, bridges killed at random), answers that arrive
-broken, a module and a bridge of different versions, two hosts calling at once, a host that
-cannot make an array while another host calls, a host killed in a long opening, a process that
-makes every name the bridge once used, folders and a PATH of other characters and lengths, a
-large environment, the driver's standard error, clearing the module, and memory given back
-after a large call. Each fault gives its fixed text, the host lives on, the next call captures
-as a call before the fault did, and once the host has ended no bridge process is left."""
+broken, a module and a bridge of different versions, a command the bridge does not know, two
+hosts calling at once, a host that cannot make an array while another host calls, a host
+killed in a long opening, a process that makes every name the bridge once used, folders and a
+PATH of other characters and lengths, a large environment, the driver's standard error,
+clearing the module, and memory given back after a large call. Each fault gives its fixed
+text, the host lives on, the next call captures as a call before the fault did, and once the
+host has ended no bridge process is left."""
 import argparse
 import os
 import random
@@ -26,6 +27,7 @@ BROKEN = "ERROR : qv5_bridge.exe gave a broken answer\n"
 OTHER_VERSION = ("ERROR : qv5_bridge.exe and this module are of different versions: "
                  "rebuild the modules from the archive's source folder\n")
 BUSY = "ERROR : QV5 is in use by another host\n"
+UNKNOWN_COMMAND = "ERROR : qv5_bridge.exe does not know this command\n"
 OUT_OF_MEMORY = "Out of memory\n"
 FAULT_TEXTS = (NOT_STARTED, ENDED, BROKEN, OTHER_VERSION, BUSY)  # the documentation check's
 CAPTURE = "call 1 1e6 500 4 4"
@@ -92,6 +94,8 @@ class Host:
                 return answer
             if key in ("printed", "error"):
                 answer[key] = unquote(value)
+            elif key == "identifier":
+                answer[key] = value if value != "none" else None
             elif key.startswith("out"):
                 answer["outputs"].append(value)
         return None
@@ -330,6 +334,26 @@ def check_module_of_other_version(args):
         got = host.call()
         if got is None or got.get("error") != OTHER_VERSION:
             problems.append("a call gave %r, expected %r" % (got and got.get("error"), OTHER_VERSION))
+    host.close()
+    if not none_left(folder):
+        problems.append("a bridge process is left after the host ended")
+    return problems
+
+
+def check_unknown_command(args):
+    """A module of a command the bridge does not know (built with QV5_COMMAND=scopenone): its
+    call prints nothing and ends with the unknown-command text and its identifier, and the
+    bridge serves the next call alike."""
+    problems = []
+    folder = os.path.join(args.work, "unknown-command")
+    lay_out(args, folder, "bridge", os.path.join(args.modules, "unknown-command"))
+    host = Host(args, folder, module="scopenone")
+    for _ in range(2):
+        got = host.call()
+        if got is None or got.get("error") != UNKNOWN_COMMAND or got.get("printed") or \
+                got.get("identifier") != "qv5:bridgeUnknownCommand":
+            problems.append("a call gave %r" % (got and (got.get("printed"), got.get("error"),
+                                                         got.get("identifier"))))
     host.close()
     if not none_left(folder):
         problems.append("a bridge process is left after the host ended")
@@ -705,6 +729,7 @@ def main():
     checks += [("a bridge that dies " + case[0], lambda c=case: check_death(args, *c))
                for case in DEATHS]
     checks += [("a module of another version", lambda: check_module_of_other_version(args)),
+               ("a command the bridge does not know", lambda: check_unknown_command(args)),
                ("two hosts at once", lambda: check_two_hosts(args))]
     checks += [("a host that cannot make array %d, another host calling" % n,
                 lambda n=n: check_failed_array(args, n)) for n in (1, 2, 3)]
