@@ -29,7 +29,8 @@ OTHER_VERSION = ("ERROR : qv5_bridge.exe and this module are of different versio
 BUSY = "ERROR : QV5 is in use by another host\n"
 UNKNOWN_COMMAND = "ERROR : qv5_bridge.exe does not know this command\n"
 OUT_OF_MEMORY = "Out of memory\n"
-FAULT_TEXTS = (NOT_STARTED, ENDED, BROKEN, OTHER_VERSION, BUSY)  # the documentation check's
+FAULT_TEXTS = (NOT_STARTED, ENDED, BROKEN, OTHER_VERSION, BUSY,  # the documentation check's
+               UNKNOWN_COMMAND)
 CAPTURE = "call 1 1e6 500 4 4"
 
 # Each fault: its name, the bridge beside the modules ("none", "not-a-program", the real

@@ -21,6 +21,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from run_cases import expected_identifier, load_table  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bridge"))
 from check_bridge_faults import BROKEN, BUSY, ENDED, FAULT_TEXTS, NOT_STARTED, OTHER_VERSION  # noqa: E402,E501
+from check_bridge_faults import UNKNOWN_COMMAND  # noqa: E402
 
 # The texts of our own: the failures, the error-code line and the usage texts' first lines.
 MESSAGE = re.compile(r"^(ERROR : |ERRORCODE : |Failed to load library |Four input |Five input )")
@@ -176,7 +177,7 @@ IDENTIFIER = re.compile(r"qv5:[A-Za-z]+")
 # The identifiers of the bridge's own errors, by their texts, as the README gives them.
 BRIDGE_IDENTIFIERS = {NOT_STARTED: "qv5:bridgeNotStarted", ENDED: "qv5:bridgeEnded",
                       BROKEN: "qv5:bridgeBroken", OTHER_VERSION: "qv5:bridgeVersion",
-                      BUSY: "qv5:inUse"}
+                      BUSY: "qv5:inUse", UNKNOWN_COMMAND: "qv5:bridgeUnknownCommand"}
 # While the bridge's sources raise no identifier yet (its answer carries none), the README
 # may give these without the sources holding them; once they raise any, every one is checked.
 BRIDGE_PENDING = set(BRIDGE_IDENTIFIERS.values()) | {"qv5:outOfMemory"}
