@@ -261,8 +261,8 @@ struct OwnVariable {
 };
 OwnVariable *own_variables;
 std::uint32_t own_count, own_room;
-wchar_t *started_block;       // the bridge's environment as it started, until its first call
-const wchar_t *callers_first; // the caller's at its first call, kept for its values
+wchar_t *started_block;       // the bridge's environment as it started, kept for its values
+const wchar_t *callers_first; // the caller's at its first call, likewise
 
 bool IsOwn(const wchar_t *name, std::uint32_t units) {
   for (std::uint32_t i = 0; i < own_count; ++i)
@@ -279,8 +279,8 @@ void AddOwn(const wchar_t *entry, std::uint32_t units, const wchar_t *own, const
 
 // At the first call: what the bridge started with that the caller had otherwise.
 void FindOwnVariables(const wchar_t *block, std::uint32_t units) {
-  void *copy = HeapAlloc(GetProcessHeap(), 0, units * sizeof(wchar_t));
-  if (!copy || !started_block) return;
+  void *copy = started_block ? HeapAlloc(GetProcessHeap(), 0, units * sizeof(wchar_t)) : nullptr;
+  if (!copy) return;
   std::memcpy(copy, block, units * sizeof(wchar_t));
   callers_first = static_cast<const wchar_t *>(copy);
   if (!List(started, started_block) || !List(callers, callers_first)) return;

@@ -49,6 +49,13 @@ class Host(BridgeHost):
                                     text=True, encoding="utf-8")
 
 
+def said(got):
+    """An answer as a message tells it."""
+    if got is None:
+        return "no answer"
+    return repr(got["error"]) if got.get("error") else "a capture"
+
+
 def read_world(path):
     """The driver's world: folder, relative, drives, and the environment by upper-case name."""
     world = {"drives": [], "env": {}}
@@ -71,15 +78,15 @@ def tool(args, *words):
 
 
 def differences(first, second):
-    said = []
+    unlike = []
     for key in ("folder", "relative", "drives"):
         if first.get(key) != second.get(key):
-            said.append("%s: %r against %r" % (key, first.get(key), second.get(key)))
+            unlike.append("%s: %r against %r" % (key, first.get(key), second.get(key)))
     for name in sorted(set(first["env"]) | set(second["env"])):
         if first["env"].get(name) != second["env"].get(name):
-            said.append("%s: %r against %r" % (name, first["env"].get(name),
-                                               second["env"].get(name)))
-    return said
+            unlike.append("%s: %r against %r" % (name, first["env"].get(name),
+                                                 second["env"].get(name)))
+    return unlike
 
 
 def folders(args):
@@ -130,16 +137,16 @@ def walk(args, kind, host_path, module):
             got = host.call()
             host.say("cd " + windows_path(made["F"]))
             time.sleep(1)
-            said = tool(args, "move", windows_path(made["R"]), windows_path(made["R"]) + "-renamed")
-            if said != "done":
+            done = tool(args, "move", windows_path(made["R"]), windows_path(made["R"]) + "-renamed")
+            if done != "done":
                 problems.append("%s: renaming the folder of the call before gave %s" %
-                                (kind, said))
+                                (kind, done))
             if not captured(got):
-                problems.append("%s: the call in R gave %r" % (kind, got and got.get("error")))
+                problems.append("%s: the call in R gave %s" % (kind, said(got)))
         fresh(world_file)
         got = host.call()
         if not captured(got):
-            problems.append("%s, %s: the call gave %r" % (kind, name, got and got.get("error")))
+            problems.append("%s, %s: the call gave %s" % (kind, name, said(got)))
         worlds.append(read_world(world_file) if os.path.exists(world_file) else None)
     host.close()
     return worlds, made, problems
@@ -167,10 +174,10 @@ def check_world(args):
             here = lambda world: [d for d in world["drives"] if not d.startswith("Z:")]
             mine = dict(mine, folder=None, relative=None, drives=here(mine))
             bridged = dict(bridged, folder=None, relative=None, drives=here(bridged))
-        said = differences(mine, bridged)
-        if said:
+        unlike = differences(mine, bridged)
+        if unlike:
             problems.append("%s: the 32-bit host against the bridge:\n    %s" %
-                            (name, "\n    ".join(said[:12])))
+                            (name, "\n    ".join(unlike[:12])))
     if not none_left(folder):
         problems.append("a bridge process is left after the host ended")
     return problems
@@ -194,7 +201,7 @@ def two_hosts(args, folder, name, first_lines, second_lines, between=None, devic
     first.say("set QV5_SIM_TRACE " + windows_path(trace))
     first.say(CAPTURE)
     wait_for(trace)
-    said = between() if between else None
+    done = between() if between else None
     second = Host(args.host, module, args.sim, settings)
     for line in second_lines:
         second.say(line)
@@ -202,7 +209,7 @@ def two_hosts(args, folder, name, first_lines, second_lines, between=None, devic
     slow = first.answer()
     for host in (first, second):
         host.close()
-    return refused, slow, said
+    return refused, slow, done
 
 
 def check_locks(args):
@@ -231,10 +238,9 @@ def check_locks(args):
     for name, first_lines, second_lines in places:
         refused, slow, _ = two_hosts(args, folder, name, first_lines, second_lines)
         if refused is None or refused.get("error") != BUSY:
-            problems.append("%s: the second host's call gave %r" %
-                            (name, refused and refused.get("error")))
+            problems.append("%s: the second host's call gave %s" % (name, said(refused)))
         if not captured(slow):
-            problems.append("%s: the first host's call gave %r" % (name, slow and slow.get("error")))
+            problems.append("%s: the first host's call gave %s" % (name, said(slow)))
 
     lock = lock_path(args)
     windows_lock = tool(args, "lock")
@@ -246,13 +252,13 @@ def check_locks(args):
             f.write("")
     for how in ("delete", "replace"):
         words = [how, windows_lock] if how == "delete" else [how, windows_path(other), windows_lock]
-        refused, slow, said = two_hosts(args, folder, how, [], [], lambda: tool(args, *words))
-        if said == "done" or refused is None or refused.get("error") != BUSY:
-            problems.append("the lock file %sd while held: %s, the second host's call gave %r" %
-                            (how, said, refused and refused.get("error")))
+        refused, slow, done = two_hosts(args, folder, how, [], [], lambda: tool(args, *words))
+        if done == "done" or refused is None or refused.get("error") != BUSY:
+            problems.append("the lock file %sd while held: %s, the second host's call gave %s" %
+                            (how, done, said(refused)))
         if not captured(slow):
-            problems.append("the lock file %sd while held: the first host's call gave %r" %
-                            (how, slow and slow.get("error")))
+            problems.append("the lock file %sd while held: the first host's call gave %s" %
+                            (how, said(slow)))
 
     # No lock to be had: the instrument refuses, as for two 32-bit hosts.
     os.remove(lock)
@@ -261,9 +267,8 @@ def check_locks(args):
         device = fresh(os.path.join(args.work, "device"))
         refused, slow, _ = two_hosts(args, folder, "folder", [], [], device=device)
         if refused is None or refused.get("error") != NOT_FOUND or not captured(slow):
-            problems.append("the lock's name a folder's: the second host's call gave %r, the "
-                            "first one's %r" % (refused and refused.get("error"),
-                                                slow and slow.get("error")))
+            problems.append("the lock's name a folder's: the second host's call gave %s, the "
+                            "first one's %s" % (said(refused), said(slow)))
         host = Host(args.host, os.path.join(folder, "scopegrab.mexw64"), args.sim)
         if not captured(host.call()):
             problems.append("the lock's name a folder's: a call alone does not capture")
