@@ -348,14 +348,20 @@ void KeepOwnWorld() {
   }
 }
 
+// The caller's folder, entered just before the driver loads (nothing before it opens a file),
+// so that a call whose host ends it while making the arrays leaves the bridge waiting for the
+// next one in its own folder. One that cannot be entered (removed since) leaves the driver in
+// the bridge's own, never in the one of a call before.
+wchar_t callers_folder[32768];
+void EnterCallersFolder() {
+  if (callers_folder[0]) SetCurrentDirectoryW(callers_folder);
+}
+
 // After each call, so that the caller's folder is the user's again to rename or remove.
 void LeaveCallersFolder() { SetCurrentDirectoryW(own_folder); }
 
-// False when the folder and environment do not lie in the mapping as the call says. A folder
-// that cannot be entered (removed since) leaves the call in the bridge's own, never in the one
-// of a call before.
+// False when the folder and environment do not lie in the mapping as the call says.
 bool TakeFolderAndEnvironment(const BridgeCall &request) {
-  static wchar_t folder[32768];
   std::uint64_t units = std::uint64_t(request.FolderUnits) + request.EnvironmentUnits;
   if (units * sizeof(wchar_t) > shared.Bytes || request.FolderUnits >= 32768 ||
       request.EnvironmentUnits < 2)
@@ -365,10 +371,8 @@ bool TakeFolderAndEnvironment(const BridgeCall &request) {
   if (block[request.EnvironmentUnits - 1] != L'\0' || block[request.EnvironmentUnits - 2] != L'\0')
     return false;
   TakeEnvironment(block, request.EnvironmentUnits);
-  if (request.FolderUnits == 0) return true;
-  std::memcpy(folder, start, request.FolderUnits * sizeof(wchar_t));
-  folder[request.FolderUnits] = L'\0';
-  SetCurrentDirectoryW(folder);
+  std::memcpy(callers_folder, start, request.FolderUnits * sizeof(wchar_t));
+  callers_folder[request.FolderUnits] = L'\0';
   return true;
 }
 
@@ -517,6 +521,7 @@ void HostReadyForDriver() {
   }
   call.Made = true;
   if (call.Outgrown || call.Used > shared.Bytes) mexErrMsgTxt(kOutOfMemory);
+  EnterCallersFolder();
   if (!TakeInstrument()) mexErrMsgTxt(kBusyError);
   call.Locked = true;
 }

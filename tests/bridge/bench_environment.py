@@ -3,7 +3,7 @@
 host of 1,000 and of 4,000 variables more, one of which changes before every call (so that
 the bridge takes the environment at every call), through the 32-bit module in the 32-bit
 minimal host and through the 64-bit module and its bridge. Each figure is the difference of
-two runs of one host process with many and with few calls, the best of a few rounds. It
+the best of a few runs of one host process with many calls and the best with few. It
 measures; it asserts nothing."""
 import argparse
 import os
@@ -41,7 +41,7 @@ def main():
     parser.add_argument("--host64", required=True)
     parser.add_argument("--modules64", required=True, help="the 64-bit modules and a bridge")
     parser.add_argument("--sim", required=True)
-    parser.add_argument("--calls", type=int, default=40)
+    parser.add_argument("--calls", type=int, default=100)
     parser.add_argument("--rounds", type=int, default=3)
     args = parser.parse_args()
     ways = [("32-bit module, 32-bit host", args.host32,
@@ -52,9 +52,10 @@ def main():
           "under Wine, best of %d rounds:" % args.rounds)
     for variables in (1000, 4000):
         for name, host, module in ways:
-            best = min((run(args, host, module, variables, 5 + args.calls) -
-                        run(args, host, module, variables, 5)) / args.calls
+            few = min(run(args, host, module, variables, 5) for _ in range(args.rounds))
+            many = min(run(args, host, module, variables, 5 + args.calls)
                        for _ in range(args.rounds))
+            best = (many - few) / args.calls
             print("  %5d variables, %s %8.3f ms" % (variables, name, best * 1e3))
 
 

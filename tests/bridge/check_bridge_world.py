@@ -14,7 +14,8 @@ folder removed since the host entered it is the one step where the two cannot be
 32-bit host keeps a folder that no longer exists, which no other process can enter): there the
 driver must not run in the folder of the call before, and finds no file by a relative name.
 Between calls the bridge holds no folder of the user's: the user renames the folder of the
-call before, from Windows' side, as in a 32-bit host.
+call before, from Windows' side, as in a 32-bit host, also after a call that the host ended
+while making its arrays (which leaves the bridge waiting for the next call).
 
 The lock: for each place a host may make LOCALAPPDATA point to (unset, empty, a missing
 folder, a file, a path over 260 characters, another folder in each of two hosts), and a lock
@@ -31,7 +32,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_bridge_faults import BUSY, CAPTURE, captured, fresh, none_left, wait_for  # noqa: E402
+from check_bridge_faults import BUSY, CAPTURE, OUT_OF_MEMORY, captured, fresh, none_left  # noqa: E402
+from check_bridge_faults import wait_for  # noqa: E402
 from check_bridge_faults import Host as BridgeHost, lay_out, windows_path  # noqa: E402
 
 NOT_FOUND = "ERROR : Device QV5 not found!!\n"
@@ -91,11 +93,11 @@ def differences(first, second):
 
 def folders(args):
     """The folders of the steps, made afresh for each host: F, G (with the probe file), H
-    (removed after the host enters it), R (renamed between calls)."""
+    (removed after the host enters it), R and S (renamed between calls)."""
     root = os.path.join(args.work, "world")
     shutil.rmtree(root, ignore_errors=True)
     made = {}
-    for name in ("F", "G", "H", "R"):
+    for name in ("F", "G", "H", "R", "S"):
         made[name] = os.path.join(root, name)
         os.makedirs(made[name])
     with open(os.path.join(made["G"], PROBE), "w") as f:
@@ -116,7 +118,9 @@ STEPS = [("the host's folder and variables as it started", ["cd {F}"], None),
          ("a folder removed since the host entered it", ["cd {H}"], "remove H"),
          ("the removed folder again", [], None),
          ("a folder the call before ran in, renamed by the user since", ["cd {R}"], "rename R"),
-         ("the renamed folder", ["cd {R}-renamed"], None)]
+         ("the renamed folder", ["cd {R}-renamed"], None),
+         ("a folder whose call the host ended while making its arrays, renamed since",
+          ["cd {S}"], "fail arrays in S")]
 
 
 def walk(args, kind, host_path, module):
@@ -143,6 +147,16 @@ def walk(args, kind, host_path, module):
                                 (kind, done))
             if not captured(got):
                 problems.append("%s: the call in R gave %s" % (kind, said(got)))
+        elif action == "fail arrays in S":
+            # The host cannot make the call's array: it ends the call before the driver.
+            got = host.call({"MEXHOST_FAIL_CREATE": "1"})
+            host.say("unset MEXHOST_FAIL_CREATE")
+            host.say("cd " + windows_path(made["F"]))
+            time.sleep(1)
+            done = tool(args, "move", windows_path(made["S"]), windows_path(made["S"]) + "-renamed")
+            if done != "done" or got is None or got.get("error") != OUT_OF_MEMORY:
+                problems.append("%s: a call whose array the host could not make gave %s, then "
+                                "renaming its folder %s" % (kind, said(got), done))
         fresh(world_file)
         got = host.call()
         if not captured(got):
