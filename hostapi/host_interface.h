@@ -10,6 +10,11 @@
 //   of one input. A fact the host cannot tell is given as the rule below would pass it;
 // - `HostReadyForDriver()`, called once the outputs are made, just before the driver is
 //   loaded: where the bridge's caller makes its own arrays and the instrument is taken.
+//
+// The rule of the outputs: a command asks an array it made for its address (`mxGetPr`) only
+// after `HostReadyForDriver()`, once the host has made them all. Until then an output may have
+// no address (the bridge lays them all out in its mapping at that step, so that each call's
+// command runs once).
 #pragma once
 
 #include <stddef.h>
