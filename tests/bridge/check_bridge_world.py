@@ -10,9 +10,11 @@ world must be the same in both: the host's variables as it started (the bridge k
 ones Windows gives a 32-bit process: PROCESSOR_ARCHITECTURE=x86, ProgramFiles with "(x86)",
 PROCESSOR_ARCHITEW6432), variables set and removed since, bitness variables the host changed
 (which are then the host's), a drive's folder set after the bridge started, another folder. A
-folder removed since the host entered it is the one step where the two cannot be alike (the
-32-bit host keeps a folder that no longer exists, which no other process can enter): there the
-driver must not run in the folder of the call before, and finds no file by a relative name.
+folder removed since the host entered it (from Linux's side: Windows' own sharing rules keep a
+host's folder) is the one step where the two cannot be alike: the 32-bit host keeps a folder
+that no longer exists, in which relative names fail, and which no other process can enter.
+The bridge's driver then runs in the bridge's own folder, never in the folder of the call
+before, and finds no file of the user's by a relative name.
 Between calls the bridge holds no folder of the user's: the user renames the folder of the
 call before, from Windows' side, as in a 32-bit host, also after a call that the host ended
 while making its arrays (which leaves the bridge waiting for the next call).
