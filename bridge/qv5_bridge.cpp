@@ -98,9 +98,10 @@ template <typename Message> bool Send(BridgeKind kind, Message &message) {
   return sent;
 }
 
-// The module's next message, as long as it takes: kReadEnded when the module has gone.
-BridgeRead Receive(ChannelPace &pace, BridgeHeader *header, BridgeReader &in) {
-  if (ChannelReceive(module, pace, kChannelForever, nullptr) != kChannelArrived) return kReadEnded;
+// The module's next message, as long as it takes, with TURN between the turns of the wait:
+// kReadEnded when the module has gone.
+BridgeRead Receive(ChannelPace &pace, BridgeHeader *header, BridgeReader &in, ChannelTurn turn) {
+  if (ChannelReceive(module, pace, kChannelForever, turn) != kChannelArrived) return kReadEnded;
   return TakeMessage(module, incoming, header, in);
 }
 
@@ -355,17 +356,28 @@ void KeepOwnWorld() {
   }
 }
 
-// The caller's folder, entered just before the driver loads (nothing before it opens a file),
-// so that a call whose host ends it while making the arrays leaves the bridge waiting for the
-// next one in its own folder. One that cannot be entered (removed since) leaves the driver in
-// the bridge's own, never in the one of a call before.
+// The caller's folder, entered just before the driver loads (nothing before it opens a file).
+// The bridge leaves it for its own once a wait for the module has lasted a turn of the channel
+// (kChannelTurnMs): so that calls that follow one another in one folder cost no change of
+// folder (under Wine each costs about 0.3 ms), and the user's folder is the user's again to
+// rename or remove 50 ms after a call, or after a call the host ended while making its arrays.
+// A folder that cannot be entered (removed since) leaves the driver in the bridge's own, never
+// in the one of a call before.
 wchar_t callers_folder[kLongestPath];
-void EnterCallersFolder() {
-  if (callers_folder[0]) SetCurrentDirectoryW(callers_folder);
+wchar_t entered_folder[kLongestPath]; // the caller's folder the bridge is in; empty: its own
+
+void LeaveCallersFolder() {
+  if (!entered_folder[0]) return;
+  SetCurrentDirectoryW(own_folder);
+  entered_folder[0] = L'\0';
 }
 
-// After each call, so that the caller's folder is the user's again to rename or remove.
-void LeaveCallersFolder() { SetCurrentDirectoryW(own_folder); }
+void EnterCallersFolder() {
+  if (callers_folder[0] && std::wcscmp(entered_folder, callers_folder) == 0) return;
+  LeaveCallersFolder();
+  if (callers_folder[0] && SetCurrentDirectoryW(callers_folder))
+    std::wcscpy(entered_folder, callers_folder);
+}
 
 // False when the folder and environment do not lie in the mapping as the call says.
 bool TakeFolderAndEnvironment(const BridgeCall &request) {
@@ -428,7 +440,6 @@ bool Serve(BridgeReader &in) {
       in = next_call; // the host ended the call while making the arrays: this is its next
       continue;
     }
-    LeaveCallersFolder();
     for (std::uint32_t i = 0; i < call.Answer.Slots; ++i) {
       call.Answer.Given[i] = kBridgeNoArray;
       for (std::uint32_t k = 0; k < call.Sizes.Count && !call.Answer.Failed; ++k)
@@ -490,7 +501,7 @@ void HostReadyForDriver() {
     BridgeHeader header;
     BridgeReader in;
     BridgeMade made;
-    if (Receive(made_pace, &header, in) != kReadDone) ExitProcess(0);
+    if (Receive(made_pace, &header, in, LeaveCallersFolder) != kReadDone) ExitProcess(0);
     if (header.Kind == kBridgeCall) {
       next_call = in;
       std::longjmp(call.Abort, kAbortSuperseded);
@@ -527,7 +538,7 @@ int main(int argc, char **argv) {
   for (;;) {
     BridgeHeader header;
     BridgeReader in;
-    BridgeRead read = Receive(call_pace, &header, in);
+    BridgeRead read = Receive(call_pace, &header, in, LeaveCallersFolder);
     if (read == kReadOtherVersion) {
       // A module of another version: told so by a message of this version, then left.
       outgoing.Size = kBridgeHeaderBytes;

@@ -16,13 +16,14 @@ that no longer exists, in which relative names fail, and which no other process 
 The bridge's driver then runs in the bridge's own folder, never in the folder of the call
 before, and finds no file of the user's by a relative name.
 Between calls the bridge holds no folder of the user's: the user renames the folder of the
-call before, from Windows' side, as in a 32-bit host, also after a call that the host ended
-while making its arrays (which leaves the bridge waiting for the next call).
+call before, from Windows' side, as in a 32-bit host (a second after the call: the bridge
+leaves it 50 ms after a call), also after a call that the host ended while making its arrays
+(which leaves the bridge waiting for the next call).
 
 The lock: for each place a host may make LOCALAPPDATA point to (unset, empty, a missing
 folder, a file, a path over 260 characters, another folder in each of two hosts), and a lock
-file that a user's program deletes or replaces while a bridge holds it, a second host's call
-during the first one's 3 s opening is refused with the in-use text. Where the lock's name is
+file that a user's program deletes (from Windows' side) while a bridge holds it, a second
+host's call during the first one's 3 s opening is refused with the in-use text. Where the lock's name is
 a folder's, so that no lock can be had, the call goes on as the 32-bit module's does, and the
 instrument itself (QV5_SIM_DEVICE: held by the one process that opened it) refuses the second
 host, as the README says."""
@@ -258,23 +259,18 @@ def check_locks(args):
         if not captured(slow):
             problems.append("%s: the first host's call gave %s" % (name, said(slow)))
 
+    # Wine refuses to move a file over one that is open, delete sharing or not, so that only
+    # the deletion can tell here whether the lock is held without it.
     lock = lock_path(args)
     windows_lock = tool(args, "lock")
-    other = os.path.join(somewhere, "other.lock")
-    with open(other, "w") as f:
-        f.write("")
-    if not os.path.exists(lock):
-        with open(lock, "w") as f:
-            f.write("")
-    for how in ("delete", "replace"):
-        words = [how, windows_lock] if how == "delete" else [how, windows_path(other), windows_lock]
-        refused, slow, done = two_hosts(args, folder, how, [], [], lambda: tool(args, *words))
-        if done == "done" or refused is None or refused.get("error") != BUSY:
-            problems.append("the lock file %sd while held: %s, the second host's call gave %s" %
-                            (how, done, said(refused)))
-        if not captured(slow):
-            problems.append("the lock file %sd while held: the first host's call gave %s" %
-                            (how, said(slow)))
+    refused, slow, done = two_hosts(args, folder, "deleted", [], [],
+                                    lambda: tool(args, "delete", windows_lock))
+    if done == "done" or refused is None or refused.get("error") != BUSY:
+        problems.append("the lock file deleted while held: %s, the second host's call gave %s" %
+                        (done, said(refused)))
+    if not captured(slow):
+        problems.append("the lock file deleted while held: the first host's call gave %s" %
+                        said(slow))
 
     # No lock to be had: the instrument refuses, as for two 32-bit hosts.
     os.remove(lock)

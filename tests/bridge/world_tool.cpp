@@ -2,7 +2,6 @@
 // Linux-side change bypasses Windows' sharing rules):
 //   world_tool lock              prints where the bridges keep the instrument's lock
 //   world_tool move FROM TO      renames FROM to TO (a folder or a file)
-//   world_tool replace FROM TO   moves FROM over the file TO
 //   world_tool delete FILE       deletes FILE
 // Each change prints "done", or "error N" with Windows' error code.
 #include <cstdio>
@@ -35,8 +34,6 @@ int main() {
   }
   if (count == 4 && std::wcscmp(args[1], L"move") == 0)
     return Said(MoveFileExW(args[2], args[3], 0));
-  if (count == 4 && std::wcscmp(args[1], L"replace") == 0)
-    return Said(MoveFileExW(args[2], args[3], MOVEFILE_REPLACE_EXISTING));
   if (count == 3 && std::wcscmp(args[1], L"delete") == 0) return Said(DeleteFileW(args[2]));
   return 2;
 }
