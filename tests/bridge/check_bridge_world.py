@@ -95,12 +95,12 @@ def differences(first, second):
 
 
 def folders(args):
-    """The folders of the steps, made afresh for each host: F, G (with the probe file), H
-    (removed after the host enters it), R and S (renamed between calls)."""
+    """The folders of the steps, made afresh for each host: F, G (with the probe file), H and
+    I (removed after the host enters them), R and S (renamed between calls)."""
     root = os.path.join(args.work, "world")
     shutil.rmtree(root, ignore_errors=True)
     made = {}
-    for name in ("F", "G", "H", "R", "S"):
+    for name in ("F", "G", "H", "I", "R", "S"):
         made[name] = os.path.join(root, name)
         os.makedirs(made[name])
     with open(os.path.join(made["G"], PROBE), "w") as f:
@@ -120,6 +120,8 @@ STEPS = [("the host's folder and variables as it started", ["cd {F}"], None),
          ("another folder, whose file opens by its relative name", ["cd {G}"], None),
          ("a folder removed since the host entered it", ["cd {H}"], "remove H"),
          ("the removed folder again", [], None),
+         ("another folder again", ["cd {G}"], None),
+         ("a folder removed at once after a call in another", ["cd {I}"], "remove I at once"),
          ("a folder the call before ran in, renamed by the user since", ["cd {R}"], "rename R"),
          ("the renamed folder", ["cd {R}-renamed"], None),
          ("a folder whose call the host ended while making its arrays, renamed since",
@@ -139,6 +141,10 @@ def walk(args, kind, host_path, module):
         if action == "remove H":
             time.sleep(1)  # the host has entered it
             shutil.rmtree(made["H"])
+        elif action == "remove I at once":
+            # Within the 50 ms in which the bridge may still be in the folder of the call before.
+            time.sleep(0.01)
+            shutil.rmtree(made["I"])
         elif action == "rename R":
             # The call before ran in R; the host leaves it, and the user renames it.
             got = host.call()
@@ -180,7 +186,7 @@ def check_world(args):
         if mine is None or bridged is None:
             problems.append("%s: the driver wrote no world" % name)
             continue
-        if name.startswith("the removed folder") or name.startswith("a folder removed"):
+        if "removed" in name:
             previous = windows_path(made["G"])
             if bridged["folder"].lower() == previous.lower() or bridged["relative"] == "found":
                 problems.append("%s: the driver ran in the folder of the call before (%s, %s)" %
