@@ -23,6 +23,9 @@ const char kEnded[] = "ERROR : qv5_bridge.exe ended during the call\n";
 const char kBroken[] = "ERROR : qv5_bridge.exe gave a broken answer\n";
 const char kOutOfMemory[] = "Out of memory\n";
 const std::uint64_t kMappingStep = 1 << 20; // the mapping grows by whole MiB
+// A mapping over this and over four times what a call's arrays take is made anew at their size,
+// so that a host that took one large series gives its memory back, as a 32-bit host does.
+const std::uint64_t kMappingKept = 16 << 20;
 // How long a bridge just started may take to answer the module's Hello.
 const unsigned kStartTurns = 5000 / kChannelTurnMs;
 
@@ -214,12 +217,14 @@ bool StartBridge() {
   return true;
 }
 
-// A mapping of at least BYTES; a new one is handed to the bridge with the next message.
-// kNoMemory only where this host could not make it, kGone where the bridge has ended.
+// A mapping of at least BYTES, and with FIT not much more; a new one is handed to the bridge
+// with the next message. kNoMemory only where this host could not make it, kGone where the
+// bridge has ended.
 enum Held { kHeld, kNoMemory, kGone };
-Held HoldMapping(std::uint64_t bytes) {
-  if (bytes <= link.Bytes) return kHeld;
+Held HoldMapping(std::uint64_t bytes, bool fit) {
   std::uint64_t grown = (bytes + kMappingStep - 1) / kMappingStep * kMappingStep;
+  bool oversized = fit && link.Bytes > kMappingKept && link.Bytes / 4 > grown;
+  if (bytes <= link.Bytes && !oversized) return kHeld;
   HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
                                       DWORD(grown >> 32), DWORD(grown), nullptr);
   void *view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0) : nullptr;
@@ -322,7 +327,8 @@ bool DescribeCall(BridgeCall &call, int nlhs, int nrhs, const mxArray *prhs[]) {
   while (end[0] || end[1])
     ++end;
   std::uint32_t environment_units = std::uint32_t(end + 2 - environment);
-  Held held = HoldMapping((std::uint64_t(folder_units) + environment_units) * sizeof(wchar_t));
+  Held held =
+      HoldMapping((std::uint64_t(folder_units) + environment_units) * sizeof(wchar_t), false);
   if (held != kHeld) {
     FreeEnvironmentStringsW(environment);
     if (held == kNoMemory) mexErrMsgTxt(kOutOfMemory);
@@ -338,7 +344,8 @@ bool DescribeCall(BridgeCall &call, int nlhs, int nrhs, const mxArray *prhs[]) {
   return true;
 }
 
-// The host makes each array the bridge's command makes, and the mapping grows to hold them.
+// The host makes each array the bridge's command makes, and the mapping is made to hold them
+// (the folder and environment at its start have been taken by then).
 // A host that cannot make one ends the call here, before the bridge loads the driver.
 void MakeArrays(const BridgeSizes &sizes, mxArray *made[], std::uint64_t offsets[]) {
   std::uint64_t end = 0;
@@ -346,7 +353,7 @@ void MakeArrays(const BridgeSizes &sizes, mxArray *made[], std::uint64_t offsets
     offsets[i] = end;
     end = BridgeArrayEnd(end, sizes.Arrays[i]);
   }
-  Held held = HoldMapping(end);
+  Held held = HoldMapping(end, true);
   if (held == kGone) FailLink(kEnded);
   if (held == kNoMemory) mexErrMsgTxt(kOutOfMemory);
   for (std::uint32_t i = 0; i < sizes.Count; ++i)

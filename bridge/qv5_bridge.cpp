@@ -493,6 +493,9 @@ void mexErrMsgTxt(const char *text) {
 
 InputFacts FactsOf(const HostInputChecks &, const mxArray *input) { return input->Facts; }
 
+// Stand-in until the answer carries the identifier: the text alone goes back.
+void HostError(const char *, const char *text) { mexErrMsgTxt(text); }
+
 void HostReadyForDriver() {
   if (call.Sizes.Count > 0) {
     // The module's host makes the arrays; it may end the call there, and its next call comes

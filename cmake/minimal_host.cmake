@@ -1,5 +1,5 @@
 # The minimal host; on Windows it is matlab.exe, whose exports the modules import. A second
-# one exports only the four operations the modules import, as a host may.
+# one exports only the four operations the modules import, as a host may (R11 among them).
 add_library(mex_host STATIC host/mex_host.cpp)
 target_compile_options(mex_host PRIVATE ${QV5_COVERAGE})
 target_include_directories(mex_host PUBLIC host hostapi/r11)
@@ -25,5 +25,8 @@ if(QV5_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   # They stand for a host's binary, which carries no type signatures for clang to check.
   target_compile_options(mex_host_truth PRIVATE -fno-sanitize=function)
 endif()
-add_minimal_host(mexhost . $<TARGET_OBJECTS:mex_host_truth>)
+# The error operation with an identifier, which the second host lacks too, as R11 does.
+add_library(mex_host_error_id OBJECT host/error_id.cpp)
+target_link_libraries(mex_host_error_id PRIVATE mex_host)
+add_minimal_host(mexhost . $<TARGET_OBJECTS:mex_host_truth> $<TARGET_OBJECTS:mex_host_error_id>)
 add_minimal_host(mexhost_four host-four)

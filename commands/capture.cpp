@@ -21,6 +21,17 @@ const char kFrequencyError[] =
 const char kSamplesError[] = "ERROR : #samples must be between 1 and 65535\n";
 const char kCountError[] = "ERROR : count must be at least 1\n";
 const char kSeriesError[] = "ERROR : #samples * count must be at most 16777216\n";
+// The identifiers the errors carry where the host has mexErrMsgIdAndTxt, one per cause.
+const char kOutputsId[] = "qv5:tooManyOutputs";
+const char kNotRealDoubleId[] = "qv5:notRealDouble";
+const char kFrequencyId[] = "qv5:frequency";
+const char kSamplesId[] = "qv5:samples";
+const char kCountId[] = "qv5:count";
+const char kSeriesId[] = "qv5:seriesTooLong";
+const char kNotLoadedId[] = "qv5:driverNotLoaded";
+const char kIncompleteId[] = "qv5:driverIncomplete";
+const char kNotFoundId[] = "qv5:deviceNotFound";
+const char kDriverCallId[] = "qv5:driverCall"; // any step of configuring or measuring refused
 
 // What a call holds, released before it returns or reports a failure.
 struct Held {
@@ -34,20 +45,19 @@ void Release(Held &held) {
   ReleaseDriver(held.Library);
 }
 
-[[noreturn]] void Fail(Held &held, const char *text) {
+[[noreturn]] void Fail(Held &held, const char *id, const char *text) {
   Release(held);
-  mexErrMsgTxt(text);
-  std::abort(); // not reached: the host's error operation does not return
+  HostError(id, text);
 }
 
-void Check(Held &held, DriverResult result, const char *text) {
-  if (result != 0) Fail(held, text);
+void Check(Held &held, DriverResult result, const char *text, const char *id = kDriverCallId) {
+  if (result != 0) Fail(held, id, text);
 }
 
 [[noreturn]] void FailMissing(Held &held, const char *name) {
   char text[96];
   std::snprintf(text, sizeof text, "ERROR : %s has no entry point %s\n", kDriverFile, name);
-  Fail(held, text);
+  Fail(held, kIncompleteId, text);
 }
 
 // Calls an entry point through its slot; a driver without it ends the call, releasing HELD.
@@ -62,6 +72,7 @@ DriverResult Call(Held &held, Fn slot, const char *name, Args... args) {
 // first input error, reported once the instrument is open, or null.
 struct Request {
   const char *Error;
+  const char *ErrorId;
   char ErrorText[48];
   std::uint32_t SampleFrequency;
   std::uint16_t RecordLength;
@@ -77,6 +88,7 @@ double ReadInput(Request &request, const HostInputChecks &host, const mxArray *i
     std::snprintf(request.ErrorText, sizeof request.ErrorText, "ERROR : %s must be a real double\n",
                   name);
     request.Error = request.ErrorText;
+    request.ErrorId = kNotRealDoubleId;
   }
   return 0;
 }
@@ -93,13 +105,13 @@ void ReadRequest(const CaptureCommand &command, const mxArray *prhs[], Request &
   // are on the doubles, so NaN fails them and no conversion can overflow. They are the quiet
   // ones, so that a NaN leaves no invalid flag raised in the host.
   if (!(std::isgreaterequal(samplefreq, 0) && std::isless(samplefreq, kFrequencyLimit + 1.0)))
-    request.Error = kFrequencyError;
+    request.Error = kFrequencyError, request.ErrorId = kFrequencyId;
   else if (!(std::isgreaterequal(samples, 1) && std::isless(samples, 65536.0)))
-    request.Error = kSamplesError;
+    request.Error = kSamplesError, request.ErrorId = kSamplesId;
   else if (!std::isgreaterequal(count, 1))
-    request.Error = kCountError;
+    request.Error = kCountError, request.ErrorId = kCountId;
   else if (!std::isless(std::trunc(samples) * std::trunc(count), kMaxSeriesSamples + 1.0))
-    request.Error = kSeriesError;
+    request.Error = kSeriesError, request.ErrorId = kSeriesId;
   if (request.Error) return;
   request.SampleFrequency = static_cast<std::uint32_t>(samplefreq);
   request.RecordLength = static_cast<std::uint16_t>(samples);
@@ -112,8 +124,7 @@ void ReadRequest(const CaptureCommand &command, const mxArray *prhs[], Request &
   char text[64];
   std::snprintf(text, sizeof text, "ERROR : %s gives at most %d outputs\n", command.Name,
                 MostOutputs(command));
-  mexErrMsgTxt(text);
-  std::abort(); // not reached: the host's error operation does not return
+  HostError(kOutputsId, text);
 }
 
 // Where the records, their stamps and the rate and ranges used go; null where not asked for.
@@ -147,11 +158,12 @@ void FindOutputs(Outputs &out) {
 // Loads and binds the driver and opens the instrument.
 Held Open() {
   Held held = {LoadDriver(kDriverFile), false};
-  if (!held.Library) mexErrMsgTxt("Failed to load library " QV5_DRIVER_FILE "\n");
+  if (!held.Library) HostError(kNotLoadedId, "Failed to load library " QV5_DRIVER_FILE "\n");
   BindInstrumentFunctions(held.Library);
   // A driver that could not close the instrument again is not opened at all.
   if (!InstrumentFunctions.ExitInstrument) FailMissing(held, "ExitInstrument");
-  Check(held, DRIVER(held, InitInstrument, kInstrumentAddress), "ERROR : Device QV5 not found!!\n");
+  Check(held, DRIVER(held, InitInstrument, kInstrumentAddress), "ERROR : Device QV5 not found!!\n",
+        kNotFoundId);
   held.Open = true;
   return held;
 }
@@ -165,13 +177,17 @@ void Configure(Held &held, const CaptureCommand &command, Request &request) {
   if (result != 0) {
     mexPrintf("ERRORCODE : 0x%xh\t%d\n", static_cast<unsigned>(result),
               static_cast<int>(RecordLength));
-    Fail(held, "ERROR : SetRecordLength(RecordLength)\n");
+    Fail(held, kDriverCallId, "ERROR : SetRecordLength(RecordLength)\n");
   }
   Check(held, DRIVER(held, SetSampleFrequency, &SampleFrequency),
         "ERROR : SetSampleFrequency(&SampleFrequency)\n");
   Check(held, DRIVER(held, SetPostSamples, RecordLength), "ERROR : SetPostSamples(RecordLength)\n");
-  Check(held, DRIVER(held, SetCoupling, 1, command.Coupling), command.CouplingError1);
-  Check(held, DRIVER(held, SetCoupling, 2, command.Coupling), command.CouplingError2);
+  for (int channel = 1; channel <= 2; ++channel) {
+    char text[40];
+    std::snprintf(text, sizeof text, "ERROR : SetCoupling(%d,%u)\n", channel,
+                  unsigned(command.Coupling));
+    Check(held, DRIVER(held, SetCoupling, channel, command.Coupling), text);
+  }
   // The driver may have coerced the frequency: the mode follows what it wrote back.
   if (SampleFrequency == kFrequencyLimit)
     Check(held, DRIVER(held, SetMeasureMode, 1), "ERROR : SetMeasureMode(1)\n");
@@ -239,7 +255,7 @@ void RunCapture(const CaptureCommand &command, int nlhs, mxArray *plhs[], int nr
     Release(held);
     return;
   }
-  if (request.Error) Fail(held, request.Error);
+  if (request.Error) Fail(held, request.ErrorId, request.Error);
   Configure(held, command, request);
   Measure(held, request, out);
   HandOver(held, command, request, out, plhs);

@@ -8,8 +8,8 @@
 // An ARG is a number or a comma-separated list (a row vector), "[]", or CLASS:VALUES with CLASS
 // one of double single char logical int8 uint16 complex sparse cell struct handle, and
 // "empty:RxC" for an empty double array of that shape. For each call it prints what the module
-// printed, its error, each output slot (its shape and values; with MEXHOST_SHAPES_ONLY=1 its
-// shape alone) and whether the driver library is still loaded.
+// printed, its error and its identifier, each output slot (its shape and values; with
+// MEXHOST_SHAPES_ONLY=1 its shape alone) and whether the driver library is still loaded.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -132,6 +132,7 @@ bool Call(MexFunction function, int nlhs, const std::vector<std::string> &args) 
                      setting[0] == '1';
   std::printf("printed: %s\n", Quote(result.Printed).c_str());
   std::printf("error: %s\n", result.Failed ? Quote(result.Error).c_str() : "none");
+  std::printf("identifier: %s\n", result.Identifier.empty() ? "none" : result.Identifier.c_str());
   for (std::size_t i = 0; i < result.Outputs.size(); ++i) {
     const mxArray *out = result.Outputs[i];
     if (!out) {

@@ -127,7 +127,8 @@ void *HostData(const mxArray *array) { return array->Data; }
 
 HostCallResult HostCall(MexFunction function, int nlhs,
                         const std::vector<const mxArray *> &inputs) {
-  HostCallResult result{std::string(), false, std::string(), {}, false, false, false};
+  HostCallResult result{std::string(), false, std::string(), std::string(), {},
+                        false,         false, false};
   CallInProgress call;
   call.Result = &result;
   call.Creations = 0;
@@ -237,6 +238,13 @@ void HostClearModule(HMODULE module) {
   FreeLibrary(module);
 }
 
+void HostEndCall(const char *id, const char *text) {
+  if (!current) std::abort();
+  current->Result->Error = text;
+  current->Result->Identifier = id;
+  std::longjmp(current->Abort, 1);
+}
+
 // The host operations, as the modules import them.
 extern "C" {
 
@@ -248,7 +256,7 @@ DLL_EXPORT mxArray *mxCreateDoubleMatrix(int rows, int columns, mxComplexity com
   if (!current || ++current->Creations != current->FailCreation)
     array = HostCreateArray(HostClass::Double, rows < 0 ? 0 : rows, columns < 0 ? 0 : columns,
                             complexity == mxCOMPLEX);
-  if (!array) mexErrMsgTxt("Out of memory\n");
+  if (!array) HostEndCall("", "Out of memory\n");
   if (current) current->Made.push_back(array);
   return array;
 }
@@ -263,11 +271,7 @@ DLL_EXPORT int mexPrintf(const char *format, ...) {
   return length;
 }
 
-DLL_EXPORT void mexErrMsgTxt(const char *text) {
-  if (!current) std::abort();
-  current->Result->Error = text;
-  std::longjmp(current->Abort, 1);
-}
+DLL_EXPORT void mexErrMsgTxt(const char *text) { HostEndCall("", text); }
 
 DLL_EXPORT int mexAtExit(void (*function)()) {
   at_exit = function;

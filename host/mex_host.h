@@ -26,6 +26,7 @@ struct HostCallResult {
   std::string Printed;
   bool Failed;
   std::string Error;
+  std::string Identifier;         // the error's, where the module gave one (mexErrMsgIdAndTxt)
   std::vector<mxArray *> Outputs; // the max(nlhs, 1) slots, null where the module set none
   bool SlotsOverrun;              // the module wrote past the slots it was given
   bool FloatingPointChanged;      // the call left another floating-point control state
@@ -37,6 +38,9 @@ struct HostCallResult {
 // "Out of memory", as a host whose allocation fails does.
 HostCallResult HostCall(MexFunction function, int nlhs, const std::vector<const mxArray *> &inputs);
 void HostReleaseOutputs(HostCallResult &result);
+// Ends the call in progress with TEXT and identifier ID (empty for none), as the host's error
+// operations do.
+[[noreturn]] void HostEndCall(const char *id, const char *text);
 
 // Whether a library of that file name is loaded.
 bool HostLibraryLoaded(const char *name);

@@ -9,7 +9,9 @@
 //   `FindHostInputChecks()` to find it, and `FactsOf(checks, input)`, what the host can tell
 //   of one input. A fact the host cannot tell is given as the rule below would pass it;
 // - `HostReadyForDriver()`, called once the outputs are made, just before the driver is
-//   loaded: where the bridge's caller makes its own arrays and the instrument is taken.
+//   loaded: where the bridge's caller makes its own arrays and the instrument is taken;
+// - `HostError(id, text)`, which ends the call with TEXT and, where the host can carry one,
+//   the identifier ID (`mexErrMsgIdAndTxt`); it does not return.
 //
 // The rule of the outputs: a command asks an array it made for its address (`mxGetPr`) only
 // after `HostReadyForDriver()`, once the host has made them all. Until then an output may have

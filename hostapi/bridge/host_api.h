@@ -30,3 +30,6 @@ InputFacts FactsOf(const HostInputChecks &host, const mxArray *input);
 // (bridge/qv5_bridge.cpp); a host that cannot make them, or an instrument in use, ends the
 // call here, before the driver is touched.
 void HostReadyForDriver();
+
+// Ends the call with TEXT, and ID for the caller's host to raise it with (bridge/qv5_bridge.cpp).
+[[noreturn]] void HostError(const char *id, const char *text);

@@ -7,6 +7,7 @@
 #include "../host_interface.h"
 
 #include <stddef.h>
+#include <stdlib.h>
 
 // The host's own build, which defines the four, sets HOST_IMPORT to nothing.
 #ifndef HOST_IMPORT
@@ -49,9 +50,14 @@ template <typename Fn> inline Fn HostOperation(const HostModules &host, const ch
   return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(found));
 }
 
-inline HostInputChecks FindHostInputChecks() {
+inline HostModules FindHostModules() {
   HostModules host = {ModuleOfAddress(reinterpret_cast<const void *>(&mxGetPr)),
                       GetModuleHandleA(nullptr)};
+  return host;
+}
+
+inline HostInputChecks FindHostInputChecks() {
+  HostModules host = FindHostModules();
   HostInputChecks checks = {HostOperation<bool (*)(const mxArray *)>(host, "mxIsDouble"),
                             HostOperation<bool (*)(const mxArray *)>(host, "mxIsComplex"),
                             HostOperation<bool (*)(const mxArray *)>(host, "mxIsSparse"),
@@ -71,3 +77,14 @@ inline InputFacts FactsOf(const HostInputChecks &host, const mxArray *input) {
 
 // The outputs are made in the host itself: nothing to wait for before the driver is loaded.
 inline void HostReadyForDriver() {}
+
+// R11 has only mexErrMsgTxt; a later host's mexErrMsgIdAndTxt, which carries the identifier
+// too, is looked up where the input checks are, and used where found (the text as it is, not
+// as a format).
+[[noreturn]] inline void HostError(const char *id, const char *text) {
+  typedef void (*ErrorWithId)(const char *, const char *, ...);
+  ErrorWithId with_id = HostOperation<ErrorWithId>(FindHostModules(), "mexErrMsgIdAndTxt");
+  if (with_id) with_id(id, "%s", text);
+  mexErrMsgTxt(text);
+  abort(); // not reached: the host's error operation does not return
+}

@@ -2,13 +2,14 @@
 """The faults of the bridge path, through the 64-bit minimal host under Wine: a bridge that is
 missing or cannot start, the start's checks (an old bridge or module, a layout changed without
 a new version, a bridge that cannot read the call, a program that never answers or ends at
-once), bridges that die before, between or during calls, one that dies in mid-call (a driver that crashes, a bridge
-killed at random), answers that arrive broken, a module and a bridge of different versions, two hosts
-calling at once, a host that cannot make an array while another host calls, a host killed in
-a long opening, a process that makes every name the bridge once used, folders and a PATH of
-other characters and lengths, a large environment, the driver's standard error, and clearing
-the module. Each fault gives its fixed text, the host lives on, the next call captures as a
-call before the fault did, and once the host has ended no bridge process is left."""
+once), bridges that die before, between or during calls (just started, idle, after Sizes,
+while the mapping grows, a driver that crashes, bridges killed at random), answers that arrive
+broken, a module and a bridge of different versions, two hosts calling at once, a host that
+cannot make an array while another host calls, a host killed in a long opening, a process that
+makes every name the bridge once used, folders and a PATH of other characters and lengths, a
+large environment, the driver's standard error, clearing the module, and memory given back
+after a large call. Each fault gives its fixed text, the host lives on, the next call captures
+as a call before the fault did, and once the host has ended no bridge process is left."""
 import argparse
 import os
 import random
@@ -616,6 +617,49 @@ def check_outgrown(args):
     return problems
 
 
+def shared_mib(pid):
+    """The MiB of the largest view of a shared mapping in the process: Wine keeps a mapping's
+    pages in a file of its server folder, which the process maps."""
+    most = 0
+    try:
+        with open("/proc/%d/maps" % pid) as f:
+            for line in f:
+                words = line.split()
+                if len(words) >= 6 and "/server-" in words[5]:
+                    start, end = (int(x, 16) for x in words[0].split("-"))
+                    most = max(most, (end - start) >> 20)
+    except OSError:
+        pass
+    return most
+
+
+def check_memory_given_back(args):
+    """After one series of 256 MiB, a small call leaves neither the host nor the bridge a
+    mapping of that size (the module makes it anew at the small call's size), as a 32-bit host
+    keeps no array of the call before."""
+    problems = []
+    folder = os.path.join(args.work, "memory")
+    lay_out(args, folder, "bridge")
+    host = Host(args, folder, {"MEXHOST_SHAPES_ONLY": "1"}, module="scopeseries")
+    processes = lambda: bridges(folder) + processes_with(
+        windows_path(os.path.join(folder, "scopeseries.mexw64")))
+    big = host.call(line="call 1 1e6 65535 4 4 256")
+    held = [shared_mib(pid) for pid in processes()]
+    small = host.call(line="call 1 1e6 500 4 4 1")
+    kept = [shared_mib(pid) for pid in processes()]
+    if big is None or big.get("error") or small is None or small.get("error"):
+        problems.append("the calls gave %r and %r" % (big and big.get("error"),
+                                                      small and small.get("error")))
+    if len(held) != 2 or min(held) < 256:
+        problems.append("the big call's mapping is not seen: %r MiB" % held)
+    if not kept or max(kept) >= 64:
+        problems.append("after the small call the processes keep %r MiB" % kept)
+    host.close()
+    if not none_left(folder):
+        problems.append("a bridge process is left after the host ended")
+    return problems
+
+
 def check_clear(args):
     """The bridge lives as long as its module: clearing the module ends it, the next call
     starts one again, and the host's exit ends that one."""
@@ -671,7 +715,8 @@ def main():
                ("bridges killed at random", lambda: check_killed_bridges(args)),
                ("the driver's standard error", lambda: check_driver_stderr(args)),
                ("a first call that outgrows the mapping", lambda: check_outgrown(args)),
-               ("clearing the module", lambda: check_clear(args))]
+               ("clearing the module", lambda: check_clear(args)),
+               ("memory given back after a large call", lambda: check_memory_given_back(args))]
     if args.only:
         checks = [(n, c) for n, c in checks if args.only in n]
     passed = failed = 0
