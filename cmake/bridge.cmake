@@ -15,7 +15,7 @@ function(add_bridge target dir send)
                  $<TARGET_OBJECTS:instrument_driver>)
   target_include_directories(${target} PRIVATE ${source}/bridge ${source}/commands ${source}/driver
                              ${source}/hostapi)
-  target_link_libraries(${target} PRIVATE host_api_bridge)
+  target_link_libraries(${target} PRIVATE host_api_bridge shell32) # shell32: the lock's folder
   set_target_properties(${target} PROPERTIES OUTPUT_NAME qv5_bridge RUNTIME_OUTPUT_DIRECTORY ${dir})
 endfunction()
 add_bridge(qv5_bridge ${QV5_MEX64_DIR} ${CMAKE_SOURCE_DIR}/bridge/send_as_is.cpp)

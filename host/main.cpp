@@ -3,7 +3,8 @@
 //   mexhost MODULE --script FILE    calls and settings from FILE ("-" for standard input):
 //                                   "call NLHS [ARG...]", "set NAME VALUE", "unset NAME",
 //                                   "clear" (the module, as "clear mex" does; the next call
-//                                   loads it again)
+//                                   loads it again), "cd FOLDER" (the current folder; a
+//                                   folder it cannot enter is said on standard error)
 // An ARG is a number or a comma-separated list (a row vector), "[]", or CLASS:VALUES with CLASS
 // one of double single char logical int8 uint16 complex sparse cell struct handle, and
 // "empty:RxC" for an empty double array of that shape. For each call it prints what the module
@@ -197,6 +198,10 @@ int RunScript(Module &module, std::istream &in) {
       SetEnvironmentVariableA(name.c_str(), value.c_str());
     } else if (verb == "clear") {
       Clear(module);
+    } else if (verb == "cd") {
+      std::getline(words >> std::ws, value);
+      if (!SetCurrentDirectoryA(value.c_str()))
+        std::fprintf(stderr, "mexhost: cannot enter %s\n", value.c_str());
     } else if (verb == "unset") {
       words >> name;
       SetEnvironmentVariableA(name.c_str(), nullptr);

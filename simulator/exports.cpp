@@ -39,13 +39,16 @@ bool ValidChannel(std::uint16_t channel) { return channel == 1 || channel == 2; 
   SpoilOnReturn spoil;                                                                             \
   if (DriverResult refused = Enter(Name, {__VA_ARGS__})) return refused
 
-// Opening takes QV5_SIM_OPEN_MS milliseconds, as a real instrument's does.
+// Opening takes QV5_SIM_OPEN_MS milliseconds, as a real instrument's does; with QV5_SIM_DEVICE
+// the instrument is held from its start.
 QV5_EXPORT InitInstrument(std::uint16_t Address) {
   SpoilOnReturn spoil;
   ReadSettings();
   Trace("InitInstrument", {double(Address)});
+  if (settings.WorldPath[0]) WriteWorld(settings.WorldPath);
   if (!settings.Valid) return kBadSetting;
   if (DriverResult refused = Scripted("InitInstrument")) return refused;
+  if (!qv5.Open && settings.DevicePath[0] && !HoldDevice(settings.DevicePath)) return kNoInstrument;
   if (settings.OpenMs) Sleep(static_cast<unsigned>(settings.OpenMs));
   if (qv5.Open || settings.Absent) return kNoInstrument;
   Reset();
@@ -55,6 +58,7 @@ QV5_EXPORT InitInstrument(std::uint16_t Address) {
 
 QV5_EXPORT ExitInstrument() {
   ENTER("ExitInstrument");
+  ReleaseDevice();
   qv5.Open = false;
   qv5.Started = false;
   return 0;

@@ -105,8 +105,12 @@ __attribute__((constructor)) void Loaded() {
   SpoilFloatingPoint();
 }
 
-// And again as the library is released, as a driver's own clean-up may.
-__attribute__((destructor)) void Unloaded() { SpoilFloatingPoint(); }
+// And again as the library is released, as a driver's own clean-up may; an instrument left
+// open is let go with it.
+__attribute__((destructor)) void Unloaded() {
+  SpoilFloatingPoint();
+  ReleaseDevice();
+}
 
 } // namespace
 
@@ -129,6 +133,10 @@ void ReadSettings() {
   if (!ReadSetting("QV5_SIM_TRACE", tracePath, sizeof tracePath)) tracePath[0] = '\0';
   if (!ReadSetting("QV5_SIM_CRASH", settings.CrashIn, sizeof settings.CrashIn))
     settings.CrashIn[0] = '\0';
+  if (!ReadSetting("QV5_SIM_WORLD", settings.WorldPath, sizeof settings.WorldPath))
+    settings.WorldPath[0] = '\0';
+  if (!ReadSetting("QV5_SIM_DEVICE", settings.DevicePath, sizeof settings.DevicePath))
+    settings.DevicePath[0] = '\0';
 }
 
 // Settings passed by address are traced as the value they hold on entry; output addresses and

@@ -20,11 +20,23 @@ struct Settings {
   unsigned long OpenMs;    // QV5_SIM_OPEN_MS=N: opening takes N milliseconds
   bool Unpaced;            // QV5_SIM_UNPACED=1: a record is there at once, not in its time
   char CrashIn[32];        // QV5_SIM_CRASH=NAME: the call NAME crashes the process
+  char WorldPath[1024];    // QV5_SIM_WORLD=FILE: InitInstrument writes there what it sees
+  char DevicePath[1024];   // QV5_SIM_DEVICE=FILE: the instrument is one for all processes
 };
 
 extern Settings settings;
 
 void ReadSettings();
+
+// What the driver sees of its process as it opens (world_windows.cpp, world_posix.cpp): its
+// current folder, what names relative to it and to a drive resolve to, and its environment,
+// written to FILE in UTF-8, one fact a line, for a test to compare between two hosts.
+void WriteWorld(const char *file);
+
+// With QV5_SIM_DEVICE=FILE the instrument is held as a real one is, by the one process that
+// opened it: open, it holds FILE exclusively, and false when another process holds it.
+bool HoldDevice(const char *file);
+void ReleaseDevice();
 
 // One line per call on the QV5_SIM_TRACE file: the name, then the arguments as numbers.
 void Trace(const char *name, std::initializer_list<double> args);

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <unistd.h>
 
 // The driver's calling convention: the platform default here.
 #define DRIVER_CALL
@@ -205,5 +206,8 @@ inline unsigned GetEnvironmentVariableA(const char *name, char *buffer, unsigned
 inline int SetEnvironmentVariableA(const char *name, const char *value) {
   return (value ? setenv(name, value, 1) : unsetenv(name)) == 0;
 }
+
+// The process's current folder, as a host's "cd" changes it.
+inline int SetCurrentDirectoryA(const char *path) { return chdir(path) == 0; }
 
 #include "../driver_call.h"

@@ -1,6 +1,9 @@
-// Prints, for each process whose executable has one of the given names, its handle count:
-//   handle_count NAME...   ->  "NAME PID HANDLES" lines
-// Wine answers GetProcessHandleCount with 0, but lists every handle of the system.
+// Prints, for each process whose executable has one of the given names, its handle count and
+// how many of them are semaphores:
+//   handle_count NAME...   ->  "NAME PID HANDLES SEMAPHORES" lines
+// Wine answers GetProcessHandleCount with 0, but lists every handle of the system, each with its
+// object's type by number: a semaphore's is read from one made here.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +32,7 @@ const ULONG kSystemHandleInformation = 16;
 } // namespace
 
 int main(int argc, char **argv) {
+  HANDLE semaphore = CreateSemaphoreA(nullptr, 0, 1, nullptr);
   QuerySystem query = reinterpret_cast<QuerySystem>(reinterpret_cast<void (*)()>(
       GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
   ULONG size = 1 << 20;
@@ -42,16 +46,24 @@ int main(int argc, char **argv) {
     if (size > (1u << 28)) return 2;
     size *= 4;
   }
+  int semaphore_type = -1;
+  for (ULONG k = 0; k < table->Count; ++k)
+    if (table->Handles[k].Process == GetCurrentProcessId() &&
+        table->Handles[k].Value == USHORT(reinterpret_cast<std::uintptr_t>(semaphore)))
+      semaphore_type = table->Handles[k].Type;
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   PROCESSENTRY32 entry = {};
   entry.dwSize = sizeof entry;
   for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
     for (int i = 1; i < argc; ++i) {
       if (_stricmp(entry.szExeFile, argv[i]) != 0) continue;
-      unsigned count = 0;
-      for (ULONG k = 0; k < table->Count; ++k)
-        count += table->Handles[k].Process == entry.th32ProcessID;
-      std::printf("%s %lu %u\n", entry.szExeFile, entry.th32ProcessID, count);
+      unsigned count = 0, semaphores = 0;
+      for (ULONG k = 0; k < table->Count; ++k) {
+        if (table->Handles[k].Process != entry.th32ProcessID) continue;
+        ++count;
+        semaphores += table->Handles[k].Type == semaphore_type;
+      }
+      std::printf("%s %lu %u %u\n", entry.szExeFile, entry.th32ProcessID, count, semaphores);
     }
   }
   return 0;

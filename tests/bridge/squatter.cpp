@@ -2,12 +2,11 @@
 // instrument's mutex (Global\qv5_bridge_instrument) with an empty DACL, which no one may open,
 // and the mapping of a call's first array (Local\qv5_bridge_<pid>_0) for each process id Wine
 // hands out, holding 500 x 2 samples of 42.0; and it makes the instrument's lock file first,
-// as any process of the user may. It says "ready" and holds them until it is ended.
+// as any process of the user may, where the bridges keep it. It says "ready" and holds them
+// until it is ended.
 #include <cstdio>
-#include <cwchar>
 
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
+#include "instrument_lock.h"
 
 int main() {
   SECURITY_DESCRIPTOR descriptor;
@@ -30,10 +29,8 @@ int main() {
       view[i] = 42.0;
     UnmapViewOfFile(view);
   }
-  wchar_t path[MAX_PATH + 32];
-  DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", path, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return 2;
-  std::wcscpy(path + length, L"\\qv5_instrument.lock");
+  wchar_t path[kInstrumentLockUnits];
+  if (!InstrumentLockPath(path)) return 2;
   if (CreateFileW(path, GENERIC_READ | GENERIC_WRITE,
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
                   FILE_ATTRIBUTE_NORMAL, nullptr) == INVALID_HANDLE_VALUE)
