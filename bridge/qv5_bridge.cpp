@@ -365,3 +365,7 @@ int main(int argc, char **argv) {
     if (read != kReadDone || header.Kind != kBridgeCall || !Serve(in)) return 0;
   }
 }
+
+// Until the module can ask the bridge to stop, nothing stops a call, and a warning is dropped.
+bool HostInterruptPending() { return false; }
+void HostWarning(const char *, const char *) {}

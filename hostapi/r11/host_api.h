@@ -88,3 +88,59 @@ inline void HostReadyForDriver() {}
   mexErrMsgTxt(text);
   abort(); // not reached: the host's error operation does not return
 }
+
+// MATLAB's interrupt flag, which Ctrl-C raises during a call, is in its libut.dll
+// (utIsInterruptPending, utSetInterruptPending), found once, at the first question, so that
+// asking costs nothing after: a host without it (R11 may lack it) never shows an interrupt.
+// Only the low byte of the truth value returned is defined.
+struct HostInterrupts {
+  bool (*IsPending)();
+  bool (*SetPending)(bool);
+};
+inline HostInterrupts FindHostInterrupts() {
+  HostInterrupts found = {nullptr, nullptr};
+  HMODULE ut = GetModuleHandleA("libut.dll");
+  if (!ut) return found;
+  found.IsPending = reinterpret_cast<bool (*)()>(
+      reinterpret_cast<void (*)()>(GetProcAddress(ut, "utIsInterruptPending")));
+  found.SetPending = reinterpret_cast<bool (*)(bool)>(
+      reinterpret_cast<void (*)()>(GetProcAddress(ut, "utSetInterruptPending")));
+  return found;
+}
+inline const HostInterrupts &HostInterruptOperations() {
+  static const HostInterrupts found = FindHostInterrupts();
+  return found;
+}
+inline bool HostInterruptPending() {
+  const HostInterrupts &ut = HostInterruptOperations();
+  return ut.IsPending && ut.IsPending();
+}
+
+// How MATLAB reports a flag left raised once an extension has returned is not the same in
+// every version, and one may not clear it before the next statement: the call ends with the
+// error, which stands for the interrupt, and the flag is cleared.
+inline bool HostTakeInterrupt(int) {
+  const HostInterrupts &ut = HostInterruptOperations();
+  if (ut.SetPending) ut.SetPending(false);
+  return false;
+}
+
+// The warning with an identifier (mexWarnMsgIdAndTxt) where the host has it, else the plain
+// one (mexWarnMsgTxt), else none (R11), looked up as the checks are. MATLAB holds back an
+// extension's output until it returns: drawnow (mexEvalString, where found) lets it out now.
+inline void HostWarning(const char *id, const char *text) {
+  typedef void (*WarningWithId)(const char *, const char *, ...);
+  typedef void (*Warning)(const char *);
+  typedef int (*Evaluate)(const char *);
+  HostModules host = FindHostModules();
+  WarningWithId with_id = HostOperation<WarningWithId>(host, "mexWarnMsgIdAndTxt");
+  Warning plain = with_id ? nullptr : HostOperation<Warning>(host, "mexWarnMsgTxt");
+  if (with_id)
+    with_id(id, "%s", text);
+  else if (plain)
+    plain(text);
+  else
+    return;
+  Evaluate evaluate = HostOperation<Evaluate>(host, "mexEvalString");
+  if (evaluate) evaluate("drawnow;");
+}
