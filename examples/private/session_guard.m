@@ -8,10 +8,21 @@ figures = get(0, 'children');
 guard = onCleanup(@() put_back(states, figures));
 
 function put_back(states, figures)
+% An identifier listed since goes back to the state of all the others, which it was in.
 warning(states);
+listed = warning;
+others = states(strcmp({states.identifier}, 'all'));
+for k = 1:numel(listed) * numel(others)
+  if ~any(strcmp(listed(k).identifier, {states.identifier}))
+    warning(others(1).state, listed(k).identifier);
+  end
+end
+% Each one opened since, if hidden; a window stays, the example's plot.
 shown = get(0, 'children');
 for k = 1:numel(shown)
-  if ~any(shown(k) == figures) & strcmp(get(shown(k), 'visible'), 'off')
-    close(shown(k));
+  if ~any(shown(k) == figures)
+    if strcmp(get(shown(k), 'visible'), 'off')
+      close(shown(k));
+    end
   end
 end

@@ -58,11 +58,15 @@ class Session:
 
     def interrupted(self, line, after, timeout=30):
         """Types LINE, presses Ctrl-C AFTER seconds on: what it printed before the Ctrl-C and
-        after it, and the seconds from the Ctrl-C to the prompt."""
+        after it, and the seconds from the Ctrl-C to the prompt. A line done sooner is not
+        interrupted: the Ctrl-C would fall on the next one."""
         os.write(self.fd, (line + "\n").encode())
-        self.read_until(re.compile(b"(?!)"), after)
+        done, took = self.read_until(re.compile(re.escape(PROMPT) + b"$"), after)
+        if done is not None:
+            return done, "", 0.0
         before = self.came
-        os.kill(self.pid, signal.SIGINT)
+        # As a terminal's Ctrl-C: SIGINT to the foreground process group, Octave's helpers too.
+        os.killpg(os.getpgid(self.pid), signal.SIGINT)
         printed, took = self.read_until(re.compile(re.escape(PROMPT) + b"$"), timeout)
         return before, printed, took
 
