@@ -24,6 +24,9 @@ const char kBroken[] = "ERROR : qv5_bridge.exe gave a broken answer\n";
 const char kOtherVersion[] = "ERROR : qv5_bridge.exe and this module are of different versions: "
                              "rebuild the modules from the archive's source folder\n";
 const char kOutOfMemory[] = "Out of memory\n";
+const char kInterruptedId[] = "qv5:interrupted";
+const char kInterruptedWaiting[] =
+    "ERROR : interrupted while qv5_bridge.exe ended the call before\n";
 const std::uint64_t kMappingStep = 1 << 20; // the mapping grows by whole MiB
 
 // The bridge of this module, from its first call until the host clears the module (mexAtExit)
@@ -32,15 +35,19 @@ const std::uint64_t kMappingStep = 1 << 20; // the mapping grows by whole MiB
 // the next call comes in its place.
 struct Link {
   HANDLE Process, Job, Channel;
-  BridgeChannel *View;
-  BridgeEnd End;
+  ChannelSlots *View;
+  ChannelEnd End;
+  ChannelPace SizesPace, AnswerPace;
   HANDLE Mapping; // the one mapping of the module's calls, grown when a call needs more
   unsigned char *Data;
   std::uint64_t Bytes;
   std::uint64_t Handed; // the mapping's handle in the bridge, until a message has carried it
+  // A call the host's Ctrl-C abandoned: the bridge ends it, and its answer is not this call's.
+  bool Abandoned;
+  ChannelPace FreePace;
 };
 Link link;
-unsigned char message[kBridgeMaxMessage];
+unsigned char message[kChannelSlotBytes];
 BridgeWriter outgoing;
 
 void CloseLink() {
@@ -65,56 +72,46 @@ HANDLE Inheritable(DWORD which) {
   return copy;
 }
 
-// " N" at the end of LINE.
-void AppendNumber(wchar_t *line, std::uint64_t value) {
-  wchar_t digits[24];
-  int count = 0;
-  do
-    digits[count++] = wchar_t(L'0' + value % 10);
-  while ((value /= 10) > 0);
-  line += std::wcslen(line);
-  *line++ = L' ';
-  while (count > 0)
-    *line++ = digits[--count];
-  *line = L'\0';
-}
-
-// "PROGRAM" CHANNEL TO-BRIDGE FROM-BRIDGE HOST: the bridge's inherited handles.
+// The bridge's command line: "PROGRAM" CHANNEL TO-BRIDGE FROM-BRIDGE HOST, the handles it
+// inherits.
 wchar_t *CommandLine(const wchar_t *program, const HANDLE given[4]) {
-  static wchar_t line[32768 + 96];
-  line[0] = L'"';
-  std::wcscpy(line + 1, program);
-  std::wcscat(line, L"\"");
-  for (int i = 0; i < 4; ++i)
-    AppendNumber(line, std::uintptr_t(given[i]));
+  static wchar_t line[kLongestPath + 96];
+  std::swprintf(
+      line, sizeof line / sizeof line[0], L"\"%ls\" %llu %llu %llu %llu", program,
+      (unsigned long long)std::uintptr_t(given[0]), (unsigned long long)std::uintptr_t(given[1]),
+      (unsigned long long)std::uintptr_t(given[2]), (unsigned long long)std::uintptr_t(given[3]));
   return line;
 }
 
-// qv5_bridge.exe from the folder of this module, with the channel, its events, a handle of
-// this process and the host's standard output and error, which only it inherits, in a job
-// that the system ends when this process has gone.
-bool StartBridge() {
-  static wchar_t path[32768];
+// qv5_bridge.exe in the folder of this module, into PATH (kLongestPath units).
+bool FindBridge(wchar_t *path) {
   HMODULE self = nullptr;
   if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                           reinterpret_cast<LPCWSTR>(&kCommandName), &self))
     return false;
-  DWORD length = GetModuleFileNameW(self, path, 32768 - 16);
-  if (length == 0 || length >= 32768 - 16) return false;
+  const DWORD room = kLongestPath - sizeof kBridgeFile / sizeof kBridgeFile[0];
+  DWORD length = GetModuleFileNameW(self, path, room);
+  if (length == 0 || length >= room) return false;
   wchar_t *name = path + length;
   while (name > path && name[-1] != L'\\' && name[-1] != L'/')
     --name;
   std::memcpy(name, kBridgeFile, sizeof kBridgeFile);
+  return true;
+}
 
+// The channel, its two events and a handle of this process, all for the bridge to inherit,
+// into GIVEN; false when one could not be made.
+bool MakeChannel(HANDLE given[4]) {
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   link.Channel = CreateFileMappingW(INVALID_HANDLE_VALUE, &inherit, PAGE_READWRITE, 0,
-                                    sizeof(BridgeChannel), nullptr);
-  link.View = link.Channel ? static_cast<BridgeChannel *>(MapViewOfFile(
+                                    sizeof(ChannelSlots), nullptr);
+  link.View = link.Channel ? static_cast<ChannelSlots *>(MapViewOfFile(
                                  link.Channel, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0))
                            : nullptr;
-  link.End = {link.View ? &link.View->ToBridge : nullptr,
-              link.View ? &link.View->FromBridge : nullptr,
+  if (!link.View) return false;
+  link.End = {&link.View->ToBridge,
+              &link.View->FromBridge,
               CreateEventW(&inherit, FALSE, FALSE, nullptr),
               CreateEventW(&inherit, FALSE, FALSE, nullptr),
               nullptr,
@@ -122,17 +119,18 @@ bool StartBridge() {
   HANDLE host = nullptr;
   DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &host, SYNCHRONIZE,
                   TRUE, 0);
-  HANDLE handles[6] = {link.Channel, link.End.OutReady, link.End.InReady, host};
-  if (!link.View || !link.End.OutReady || !link.End.InReady || !host) {
-    if (host) CloseHandle(host);
-    CloseLink();
-    return false;
-  }
-  HANDLE output = Inheritable(STD_OUTPUT_HANDLE), error = Inheritable(STD_ERROR_HANDLE);
-  int count = 4;
-  if (output) handles[count++] = output;
-  if (error) handles[count++] = error;
+  given[0] = link.Channel;
+  given[1] = link.End.OutReady;
+  given[2] = link.End.InReady;
+  given[3] = host;
+  if (host && link.End.OutReady && link.End.InReady) return true;
+  if (host) CloseHandle(host);
+  return false;
+}
 
+// Starts PATH suspended, inheriting the COUNT handles of GIVEN and no other: the four of the
+// channel, then the host's standard output and error where it has them.
+bool StartProcess(const wchar_t *path, HANDLE given[6], int count, PROCESS_INFORMATION &process) {
   SIZE_T size = 0;
   InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
   static unsigned char attributes_space[256];
@@ -141,20 +139,19 @@ bool StartBridge() {
           ? reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes_space)
           : nullptr;
   bool listed = attributes && InitializeProcThreadAttributeList(attributes, 1, 0, &size) &&
-                UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles,
+                UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, given,
                                           count * sizeof(HANDLE), nullptr, nullptr);
   STARTUPINFOEXW startup = {};
   startup.StartupInfo.cb = listed ? sizeof startup : sizeof startup.StartupInfo;
   startup.lpAttributeList = listed ? attributes : nullptr;
   if (count > 4) {
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-    startup.StartupInfo.hStdOutput = output;
-    startup.StartupInfo.hStdError = error;
+    startup.StartupInfo.hStdOutput = given[4];
+    startup.StartupInfo.hStdError = given[5];
   }
-  PROCESS_INFORMATION process = {};
   DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT |
                 (listed ? EXTENDED_STARTUPINFO_PRESENT : 0);
-  BOOL started = CreateProcessW(path, CommandLine(path, handles), nullptr, nullptr, TRUE, flags,
+  BOOL started = CreateProcessW(path, CommandLine(path, given), nullptr, nullptr, TRUE, flags,
                                 nullptr, nullptr, &startup.StartupInfo, &process);
   // A path too long for the call is given by its short form, where the volume keeps one; a
   // start that failed for another reason is not tried again.
@@ -162,21 +159,15 @@ bool StartBridge() {
   bool too_long = std::wcslen(path) >= MAX_PATH;
   DWORD short_length = started || !too_long ? 0 : GetShortPathNameW(path, short_path, MAX_PATH);
   if (short_length > 0 && short_length < MAX_PATH)
-    started = CreateProcessW(short_path, CommandLine(short_path, handles), nullptr, nullptr, TRUE,
+    started = CreateProcessW(short_path, CommandLine(short_path, given), nullptr, nullptr, TRUE,
                              flags, nullptr, nullptr, &startup.StartupInfo, &process);
   if (listed) DeleteProcThreadAttributeList(attributes);
-  for (int i = 3; i < count; ++i)
-    CloseHandle(handles[i]);
-  // What the bridge has inherited is no other child's to inherit.
-  for (int i = 0; i < 3; ++i)
-    SetHandleInformation(handles[i], HANDLE_FLAG_INHERIT, 0);
-  if (!started) {
-    CloseLink();
-    return false;
-  }
-  link.Process = process.hProcess;
-  link.End.Peer = process.hProcess;
-  // Where the host is in a job of its own that allows no other, the bridge goes without.
+  return started;
+}
+
+// The bridge in a job that the system ends when this process has gone; where the host is in a
+// job of its own that allows no other, the bridge goes without.
+void PutInJob() {
   link.Job = CreateJobObjectW(nullptr, nullptr);
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
   limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
@@ -186,6 +177,33 @@ bool StartBridge() {
     CloseHandle(link.Job);
     link.Job = nullptr;
   }
+}
+
+// qv5_bridge.exe from the folder of this module, with the channel, its events, a handle of
+// this process and the host's standard output and error, which only it inherits, in its job.
+bool StartBridge() {
+  static wchar_t path[kLongestPath];
+  HANDLE given[6] = {};
+  if (!FindBridge(path) || !MakeChannel(given)) {
+    CloseLink();
+    return false;
+  }
+  int count = 4;
+  if (HANDLE output = Inheritable(STD_OUTPUT_HANDLE)) given[count++] = output;
+  if (HANDLE error = Inheritable(STD_ERROR_HANDLE)) given[count++] = error;
+  PROCESS_INFORMATION process = {};
+  bool started = StartProcess(path, given, count, process);
+  for (int i = 3; i < count; ++i)
+    CloseHandle(given[i]);
+  // What the bridge has inherited is no other child's to inherit.
+  for (int i = 0; i < 3; ++i)
+    SetHandleInformation(given[i], HANDLE_FLAG_INHERIT, 0);
+  if (!started) {
+    CloseLink();
+    return false;
+  }
+  link.Process = link.End.Peer = process.hProcess;
+  PutInJob();
   ResumeThread(process.hThread);
   CloseHandle(process.hThread);
   return true;
@@ -230,17 +248,21 @@ void FailLink(const char *text) {
   mexErrMsgTxt(text);
 }
 
-template <typename Message>
-void Send(BridgeKind kind, const Message &sent, void (*put)(BridgeWriter &, const Message &)) {
-  StartMessage(outgoing);
-  put(outgoing, sent);
-  if (!SendMessage(link.End, outgoing, HeaderOf(outgoing, kind))) FailLink(kBroken);
+template <typename Message> void Send(BridgeKind kind, const Message &sent) {
+  PutFields(outgoing, sent);
+  if (!SendBridgeMessage(link.End, outgoing, HeaderOf(outgoing, kind))) FailLink(kBroken);
 }
 
-// The next message of the bridge, of KIND or else the Answer; fails the call on anything else.
-BridgeKind Receive(BridgeKind kind, BridgeReader &in) {
+void WhileBridgeWorks();
+
+// The next message of the bridge, waited for at PACE, of KIND or else the Answer; fails the
+// call on anything else.
+BridgeKind Receive(BridgeKind kind, ChannelPace &pace, BridgeReader &in) {
   BridgeHeader header;
-  BridgeRead read = ReceiveMessage(link.End, message, &header, in);
+  BridgeRead read =
+      ChannelReceive(link.End, pace, kChannelForever, WhileBridgeWorks) == kChannelArrived
+          ? TakeMessage(link.End, message, &header, in)
+          : kReadEnded;
   if (read == kReadEnded) FailLink(kEnded);
   if (read == kReadOtherVersion) FailLink(kOtherVersion);
   if (read == kReadBroken || (header.Kind != kind && header.Kind != kBridgeAnswer))
@@ -262,9 +284,9 @@ void DescribeCall(BridgeCall &call, int nlhs, int nrhs, const mxArray *prhs[]) {
                         mxIsLogical(input), size_t(mxGetNumberOfElements(input))};
     call.Inputs[i] = {facts, IsRealDouble(facts) ? mxGetPr(input)[0] : 0.0};
   }
-  static wchar_t folder[32768];
-  DWORD folder_units = GetCurrentDirectoryW(32768, folder);
-  if (folder_units >= 32768) folder_units = 0;
+  static wchar_t folder[kLongestPath];
+  DWORD folder_units = GetCurrentDirectoryW(kLongestPath, folder);
+  if (folder_units >= kLongestPath) folder_units = 0;
   wchar_t *environment = GetEnvironmentStringsW();
   const wchar_t *end = environment;
   while (end[0] || end[1])
@@ -321,25 +343,86 @@ struct ClientCall {
   std::uint32_t Slots; // the output slots the host gives, as many as the bridge fills
 };
 ClientCall current;
+bool awaiting_answer; // the driver may be at work: a Ctrl-C abandons the call
+
+// A Ctrl-C in the host: the call returns at once with no output, the error saying after which
+// record (the samples' array has two columns a record), and the host's flag is cleared, as the
+// error stands for it. Once the driver may be at work (AT_WORK), the bridge is asked to stop
+// after the record in progress: it finishes the driver call, closes the instrument and drops
+// what it took, and its answer is due. Before, it waits for Made and takes the next call.
+void Abandon(bool at_work) {
+  awaiting_answer = false;
+  link.View->Stop = at_work;
+  link.Abandoned = at_work;
+  ClearMatlabInterrupt();
+  unsigned records = current.Sizes.Count ? current.Sizes.Arrays[0].Columns / 2 : 0;
+  mexErrMsgIdAndTxt(kInterruptedId, "ERROR : interrupted after record %u of %u\n",
+                    unsigned(link.View->Taken), records);
+}
+
+// Between the turns of a wait for the bridge (every kChannelTurnMs): where the module looks at
+// what the host asks of a call in progress, such as its interrupt flag. It may end the call.
+void WhileBridgeWorks() {
+  if (awaiting_answer && MatlabInterruptPending()) Abandon(true);
+}
+
+// While the bridge ends an abandoned call, a Ctrl-C ends this one; the bridge stays at it.
+void WhileBridgeEnds() {
+  if (!MatlabInterruptPending()) return;
+  ClearMatlabInterrupt();
+  mexErrMsgIdAndTxt(kInterruptedId, "%s", kInterruptedWaiting);
+}
+
+// Waits for the bridge to be free of an abandoned call: its last message, the Answer, or the
+// Sizes after which it takes a new call in place of Made, is dropped. Then the stop request is
+// lowered, for the next call.
+void AwaitAbandoned() {
+  while (link.Abandoned) {
+    BridgeHeader header;
+    BridgeReader in;
+    if (ChannelReceive(link.End, link.FreePace, kChannelForever, WhileBridgeEnds) !=
+        kChannelArrived)
+      FailLink(kEnded);
+    if (TakeMessage(link.End, message, &header, in) != kReadDone) FailLink(kBroken);
+    link.Abandoned = header.Kind != kBridgeAnswer && header.Kind != kBridgeSizes;
+  }
+  link.View->Stop = 0;
+}
+
+// The warning the command gave before the wait, given to the host with its identifier, then
+// let out at once: MATLAB holds an extension's output back until it returns, but for drawnow.
+void GiveWarning(const BridgeSizes &sizes) {
+  if (!sizes.WarningLength) return;
+  mexWarnMsgIdAndTxt(sizes.WarningId, "%.*s", int(sizes.WarningLength), sizes.Warning);
+  mexEvalString("drawnow;");
+}
 
 // The call, and the bridge's answer: first, unless the call ends before the driver is loaded,
 // the sizes of the arrays its command makes, which this host makes before the driver is
 // touched, so that running out of memory here holds nothing there.
 void AskBridge(int nlhs, int nrhs, const mxArray *prhs[]) {
+  awaiting_answer = false;
+  AwaitAbandoned();
   DescribeCall(current.Call, nlhs, nrhs, prhs);
-  Send(kBridgeCall, current.Call, PutCall);
+  Send(kBridgeCall, current.Call);
   current.Sizes.Count = 0;
   BridgeReader in;
-  if (Receive(kBridgeSizes, in) == kBridgeSizes) {
-    if (!GetSizes(in, &current.Sizes)) FailLink(kBroken);
+  if (Receive(kBridgeSizes, link.SizesPace, in) == kBridgeSizes) {
+    if (!GetFields(in, &current.Sizes)) FailLink(kBroken);
+    GiveWarning(current.Sizes);
+    // A Ctrl-C by now: the bridge waits for Made, which never comes, and takes the next call.
+    if (MatlabInterruptPending()) Abandon(false);
     MakeArrays(current.Sizes, current.Arrays, current.Offsets);
     current.Made.Mapping = Announce();
-    Send(kBridgeMade, current.Made, PutMade);
-    if (Receive(kBridgeAnswer, in) != kBridgeAnswer) FailLink(kBroken);
+    Send(kBridgeMade, current.Made);
+    awaiting_answer = true;
+    BridgeKind kind = Receive(kBridgeAnswer, link.AnswerPace, in);
+    awaiting_answer = false;
+    if (kind != kBridgeAnswer) FailLink(kBroken);
   }
   int wanted = nlhs > 1 ? nlhs : 1;
   current.Slots = std::uint32_t(wanted < kBridgeMaxSlots ? wanted : kBridgeMaxSlots);
-  if (!GetAnswer(in, &current.Answer) ||
+  if (!GetFields(in, &current.Answer) ||
       !AnswerHolds(current.Answer, current.Slots, current.Sizes.Count))
     FailLink(kBroken);
 }

@@ -1,49 +1,65 @@
-// What a 64-bit module and qv5_bridge.exe say to each other, through a channel of their own:
-// a small unnamed mapping with one message slot each way and an event for each, which the
-// bridge inherits. Each message is a header and a payload of little-endian fields; each kind
-// is one struct with one function that writes it and one that reads it. The samples do not travel
-// in messages: the module makes one unnamed file mapping, hands the bridge a handle of it, and
-// grows it when a call needs more; the driver writes into it and the module copies from it into the
-// host's arrays. The caller's current folder and environment travel in it too, at its start.
+// What a 64-bit module and qv5_bridge.exe say to each other, through their channel (channel.h).
+// Each message is a header and a payload of little-endian fields; each kind is one struct whose
+// fields are listed once, in Fields below, for writing, reading and the layout's fingerprint
+// alike. The samples do not travel in messages: the module makes one unnamed file mapping,
+// hands the bridge a handle of it, and makes it anew when a call needs another size; the driver
+// writes into it and the module copies from it into the host's arrays. The caller's current
+// folder and environment travel in it too, at its start.
 //
-// One call:  module: Call     bridge: Sizes (the arrays the command makes), or the Answer when
-//                                     the call ends before the driver is loaded
-//            module: Made     bridge: Answer
+// The start:  module: Hello    bridge: Hello (its version and layout's fingerprint)
+// One call:   module: Call     bridge: Sizes (the arrays the command makes), or the Answer when
+//                                      the call ends before the driver is loaded
+//             module: Made     bridge: Answer
 // Used by both sides, and built by the user's own mex: plain C++ over <windows.h> and the
 // one rule of host_interface.h, which the archive carries beside it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-
+#include "channel.h"
 #include "host_interface.h"
 
 // A module and a bridge of different versions do not read each other's messages: the magic
-// and the version open every message of every version.
+// and the version open every message of every version, and the Hello holds only the
+// fingerprint after them, in every version.
 const std::uint32_t kBridgeMagic = 0x42355651; // "QV5B"
 // A test build of a module gives another (QV5_BRIDGE_VERSION), to show what users then see.
 #ifndef QV5_BRIDGE_VERSION
-#define QV5_BRIDGE_VERSION 2
+#define QV5_BRIDGE_VERSION 3
 #endif
 const std::uint32_t kBridgeVersion = QV5_BRIDGE_VERSION;
 
-enum BridgeKind : std::uint32_t { kBridgeCall = 1, kBridgeSizes, kBridgeMade, kBridgeAnswer };
+enum BridgeKind : std::uint32_t {
+  kBridgeCall = 1,
+  kBridgeSizes,
+  kBridgeMade,
+  kBridgeAnswer,
+  kBridgeHello
+};
 
 struct BridgeHeader {
   std::uint32_t Magic, Version, Kind, Length; // Length: the payload's bytes
 };
-
 const std::uint32_t kBridgeHeaderBytes = 16;
-const std::uint32_t kBridgeMaxMessage = 32768;
+
+// UTF-16 units of the longest path and the longest variable Windows takes, with the zero.
+const std::uint32_t kLongestPath = 32768;
+
 const int kBridgeMaxInputs = 64;           // facts beyond these are not sent: no command reads them
 const int kBridgeMaxSlots = 64;            // output slots the bridge gives a command
 const int kBridgeMaxArrays = 16;           // arrays one call may make
 const int kBridgeNoArray = -1;             // an output slot the command left empty
 const std::uint32_t kBridgeMaxText = 8192; // printed or error text of one call
-const std::uint32_t kBridgeMaxName = 32;   // a command's name
+const std::uint32_t kBridgeMaxName = 32;   // a command's name, with its zero
+const std::uint32_t kBridgeMaxId = 64;     // an error's or warning's identifier, with its zero
+const std::uint32_t kBridgeMaxWarning = 512; // a warning's text
+const std::uint32_t kBridgeAnyCount = 0x7fffffff;
+
+struct BridgeHello {
+  std::uint32_t Fingerprint; // BridgeLayoutFingerprint() of the side that sends it
+};
 
 // What the commands' input checks need of an input, as the caller's host reports it.
 struct BridgeInput {
@@ -73,9 +89,14 @@ struct BridgeArray {
 };
 // The arrays the command makes, in the order it makes them; each lies in the mapping where
 // BridgeArrayEnd of the one before it says.
+// With them, the warning the command gave before the wait, if any, for the module to give its
+// host then.
 struct BridgeSizes {
   std::uint32_t Count;
   BridgeArray Arrays[kBridgeMaxArrays];
+  char WarningId[kBridgeMaxId]; // ends with a zero
+  std::uint32_t WarningLength;  // 0: none
+  char Warning[kBridgeMaxWarning];
 };
 
 // The host has made every array, and the mapping holds them all.
@@ -88,18 +109,135 @@ struct BridgeAnswer {
   std::uint32_t PrintedLength, ErrorLength; // at most kBridgeMaxText each
   char Printed[kBridgeMaxText];
   char Error[kBridgeMaxText];
+  char Id[kBridgeMaxId]; // the error's identifier, empty for none; ends with a zero
   std::uint32_t Slots;
   std::int32_t
       Given[kBridgeMaxSlots]; // each slot's array, by its place in Sizes, or kBridgeNoArray
 };
+
+// Each message's fields in the order they travel. V is what visits them (protocol.cpp: the
+// writer, the reader; below: the layout's fingerprint and size), through
+//   Field(v, x)               a number, as it is
+//   Flag(v, b)                a bool, as one byte
+//   Wide(v, n)                a size_t, as 8 bytes
+//   Count(v, n, limit)        a count, refused above LIMIT; gives how many to visit
+//   Text(v, text, n, limit)   N bytes of TEXT after N, refused above LIMIT
+//   Name(v, text)             a zero-ended text of its array, as its length and bytes
+template <typename V> constexpr void Fields(V &v, BridgeHello &hello) {
+  Field(v, hello.Fingerprint);
+}
+template <typename V> constexpr void Fields(V &v, BridgeMapping &mapping) {
+  Field(v, mapping.Handle);
+  Field(v, mapping.Bytes);
+}
+template <typename V> constexpr void Fields(V &v, BridgeCall &call) {
+  Name(v, call.Command);
+  Count(v, call.Nlhs, kBridgeAnyCount);
+  Count(v, call.Nrhs, kBridgeAnyCount);
+  std::uint32_t described = Count(v, call.Described, kBridgeMaxInputs);
+  for (std::uint32_t i = 0; i < described; ++i) {
+    InputFacts &facts = call.Inputs[i].Facts;
+    Flag(v, facts.Double);
+    Flag(v, facts.Complex);
+    Flag(v, facts.Sparse);
+    Flag(v, facts.Logical);
+    Wide(v, facts.Elements);
+    Field(v, call.Inputs[i].First);
+  }
+  Fields(v, call.Mapping);
+  Field(v, call.FolderUnits);
+  Field(v, call.EnvironmentUnits);
+}
+template <typename V> constexpr void Fields(V &v, BridgeSizes &sizes) {
+  std::uint32_t count = Count(v, sizes.Count, kBridgeMaxArrays);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    Field(v, sizes.Arrays[i].Rows);
+    Field(v, sizes.Arrays[i].Columns);
+    Field(v, sizes.Arrays[i].Complex);
+  }
+  Name(v, sizes.WarningId);
+  Text(v, sizes.Warning, sizes.WarningLength, kBridgeMaxWarning);
+}
+template <typename V> constexpr void Fields(V &v, BridgeMade &made) { Fields(v, made.Mapping); }
+template <typename V> constexpr void Fields(V &v, BridgeAnswer &answer) {
+  Field(v, answer.Failed);
+  Text(v, answer.Printed, answer.PrintedLength, kBridgeMaxText);
+  Text(v, answer.Error, answer.ErrorLength, kBridgeMaxText);
+  Name(v, answer.Id);
+  std::uint32_t slots = Count(v, answer.Slots, kBridgeMaxSlots);
+  for (std::uint32_t i = 0; i < slots; ++i)
+    Field(v, answer.Given[i]);
+}
+
+// The layout as the fields above give it, for the Hello and the channel's room: a hash of
+// each field's kind, size and limit, in order, with the header's and the slot's, and the most
+// payload bytes of any message.
+struct BridgeLayout {
+  std::uint32_t Hash, Bytes, Most;
+};
+constexpr void Mix(BridgeLayout &v, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i)
+    v.Hash = (v.Hash ^ ((value >> (8 * i)) & 0xff)) * 16777619u; // FNV-1a
+}
+template <typename T> constexpr void Field(BridgeLayout &v, T &) {
+  Mix(v, 'F' + 256 * sizeof(T) + 65536 * std::numeric_limits<T>::is_signed);
+  v.Bytes += sizeof(T);
+}
+constexpr void Flag(BridgeLayout &v, bool &) {
+  Mix(v, 'B');
+  v.Bytes += 1;
+}
+constexpr void Wide(BridgeLayout &v, size_t &) {
+  Mix(v, 'W');
+  v.Bytes += 8;
+}
+template <typename T> constexpr std::uint32_t Count(BridgeLayout &v, T &, std::uint32_t limit) {
+  Mix(v, 'C' + 256 * sizeof(T));
+  Mix(v, limit);
+  v.Bytes += sizeof(T);
+  return limit == kBridgeAnyCount ? 0 : limit;
+}
+constexpr void Text(BridgeLayout &v, char *, std::uint32_t &, std::uint32_t limit) {
+  Mix(v, 'T');
+  Mix(v, limit);
+  v.Bytes += 4 + limit;
+}
+template <std::uint32_t N> constexpr void Name(BridgeLayout &v, char (&)[N]) {
+  Mix(v, 'N');
+  Mix(v, N);
+  v.Bytes += 4 + N - 1;
+}
+template <typename Message> constexpr void LayOut(BridgeLayout &v, BridgeKind kind) {
+  Message message = {};
+  Mix(v, kind);
+  v.Bytes = 0;
+  Fields(v, message);
+  if (v.Bytes > v.Most) v.Most = v.Bytes;
+}
+// Every message kind, each once.
+constexpr BridgeLayout LayoutOfMessages() {
+  BridgeLayout v = {2166136261u, 0, 0};
+  Mix(v, kBridgeHeaderBytes);
+  Mix(v, std::uint32_t(offsetof(ChannelSlot, Data)));
+  Mix(v, kChannelSlotBytes);
+  LayOut<BridgeHello>(v, kBridgeHello);
+  LayOut<BridgeCall>(v, kBridgeCall);
+  LayOut<BridgeSizes>(v, kBridgeSizes);
+  LayOut<BridgeMade>(v, kBridgeMade);
+  LayOut<BridgeAnswer>(v, kBridgeAnswer);
+  return v;
+}
+// What the Hello carries: a build whose layout changed without a new version has another.
+constexpr std::uint32_t kBridgeFingerprint = LayoutOfMessages().Hash;
+const std::uint32_t kBridgeMaxMessage = kBridgeHeaderBytes + LayoutOfMessages().Most;
+static_assert(kBridgeMaxMessage <= kChannelSlotBytes, "the channel's slot holds every message");
 
 // The bytes of one array, and where the next one starts: arrays lie one after another in the
 // mapping, each at a multiple of 64 bytes.
 std::uint64_t BridgeArrayBytes(const BridgeArray &array);
 std::uint64_t BridgeArrayEnd(std::uint64_t start, const BridgeArray &array);
 
-// A message being written into a buffer of kBridgeMaxMessage bytes, its header first; Overflow
-// once it did not fit.
+// A message being written, its header first; Overflow once it did not fit.
 struct BridgeWriter {
   unsigned char Data[kBridgeMaxMessage];
   std::uint32_t Size;
@@ -112,46 +250,18 @@ struct BridgeReader {
   bool Bad;
 };
 
-void PutCall(BridgeWriter &out, const BridgeCall &call);
-void PutSizes(BridgeWriter &out, const BridgeSizes &sizes);
-void PutMade(BridgeWriter &out, const BridgeMade &made);
-void PutAnswer(BridgeWriter &out, const BridgeAnswer &answer);
-// Each reads the whole payload; false when it is not exactly a message of that kind.
-bool GetCall(BridgeReader &in, BridgeCall *call);
-bool GetSizes(BridgeReader &in, BridgeSizes *sizes);
-bool GetMade(BridgeReader &in, BridgeMade *made);
-bool GetAnswer(BridgeReader &in, BridgeAnswer *answer);
+// The message's payload after the header's room, of any kind above.
+template <typename Message> void PutFields(BridgeWriter &out, const Message &message);
+// Reads the whole payload; false when it is not exactly a message of that kind.
+template <typename Message> bool GetFields(BridgeReader &in, Message *message);
 
-// A message begun: the header's room kept, the payload to follow.
-void StartMessage(BridgeWriter &out);
-// The header of the message as written so far, which SendMessage puts in front of it.
+// The header of the message as written so far, which SendBridgeMessage puts in front of it.
 BridgeHeader HeaderOf(const BridgeWriter &out, BridgeKind kind);
+// Puts HEADER and the payload in the channel; false when it overflowed.
+bool SendBridgeMessage(ChannelEnd &end, BridgeWriter &out, const BridgeHeader &header);
 
-// One direction of the channel. A message is published by counting Sequence up once its bytes
-// are in place; a reader that found none for a while says so in Waiting and blocks on the
-// event, which the writer then sets. Both sides see the same layout, whichever their width.
-struct BridgeSlot {
-  volatile LONG Sequence, Waiting;
-  std::uint32_t Size;
-  unsigned char Data[kBridgeMaxMessage];
-};
-struct BridgeChannel {
-  BridgeSlot ToBridge, FromBridge;
-};
-// One side's end: where it writes and reads, the events, and the other side's process, whose
-// end ends the wait.
-struct BridgeEnd {
-  BridgeSlot *Out, *In;
-  HANDLE OutReady, InReady, Peer;
-  LONG Seen; // the last Sequence of In that was read
-};
-
-// Puts HEADER and the payload in the slot and publishes them; false when it overflowed.
-bool SendMessage(BridgeEnd &end, BridgeWriter &out, const BridgeHeader &header);
-
-enum BridgeRead { kReadDone, kReadEnded, kReadBroken, kReadOtherVersion };
-// Waits for the next message, as long as it takes, and copies it into BUFFER
-// (kBridgeMaxMessage bytes): kReadEnded when the other side has gone, kReadOtherVersion when
-// a module or bridge of another version sent it, kReadBroken when it is no message of ours.
-BridgeRead ReceiveMessage(BridgeEnd &end, unsigned char *buffer, BridgeHeader *header,
-                          BridgeReader &in);
+enum BridgeRead { kReadDone, kReadEnded, kReadBroken, kReadOtherVersion, kReadNotYet };
+// The message that has arrived on END, copied into BUFFER (kChannelSlotBytes): kReadOtherVersion
+// when a module or bridge of another version sent it, kReadBroken when it is no message of ours.
+BridgeRead TakeMessage(ChannelEnd &end, unsigned char *buffer, BridgeHeader *header,
+                       BridgeReader &in);

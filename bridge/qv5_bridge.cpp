@@ -22,7 +22,8 @@ void Spoil(BridgeSizes &sizes);
 void Spoil(BridgeAnswer &answer);
 void Spoil(BridgeHeader &header);
 
-// An input as the caller's host described it, or an output array in the mapping.
+// An input as the caller's host described it (Data: its First), or an output array, which lies
+// in the mapping once the caller's host has made them all (null until then).
 struct mxArray_tag {
   InputFacts Facts;
   double First;
@@ -37,8 +38,10 @@ const char kOutOfMemory[] = "Out of memory\n";
 // The most one array may take in this 32-bit process, and its address space.
 const std::uint64_t kMaxArrayBytes = std::uint64_t(1) << 30;
 
-BridgeEnd module;
-unsigned char incoming[kBridgeMaxMessage];
+ChannelEnd module;
+ChannelSlots *channel;
+ChannelPace call_pace, made_pace; // the waits for the next call and for Made
+unsigned char incoming[kChannelSlotBytes];
 BridgeWriter outgoing;
 
 // The module's mapping, as the bridge sees it.
@@ -54,9 +57,9 @@ Shared shared;
 // with the process, so a bridge that dies in a call holds nothing.
 HANDLE instrument = INVALID_HANDLE_VALUE;
 
-// What setjmp returns to the run of a command: the command ended through mexErrMsgTxt, it is
-// run again into the grown mapping, or the host ended the call while making its arrays.
-enum Abort { kAbortError = 1, kAbortRunAgain, kAbortSuperseded };
+// What setjmp returns to the run of a command: the command ended through mexErrMsgTxt, or the
+// host ended the call while making its arrays.
+enum Abort { kAbortError = 1, kAbortSuperseded };
 
 // The call in progress. It lives outside the frame that calls setjmp, whose own changed locals
 // longjmp would leave indeterminate.
@@ -66,11 +69,8 @@ struct CallInProgress {
   BridgeSizes Sizes;
   BridgeAnswer Answer;
   mxArray Arrays[kBridgeMaxArrays];
-  void *Outside[kBridgeMaxArrays]; // an array laid out before the mapping grew, else null
-  std::uint64_t Used;              // bytes of the mapping the arrays lie in
-  bool Made;                       // the caller's host has made the arrays
-  bool Outgrown;                   // an array lies outside the mapping
-  bool Locked;                     // the instrument is held
+  bool Locked;    // the instrument is held
+  LONG Questions; // HostInterruptPending's so far
 };
 CallInProgress call;
 BridgeReader next_call; // a call that came where Made was due
@@ -78,21 +78,25 @@ mxArray inputs[kBridgeMaxInputs];
 mxArray *slots[kBridgeMaxSlots];
 
 // A crash ends the process at once, before Windows' error report or a crash debugger can hold
-// it (the module would wait for it as long as a driver call takes): the module sees its pipe
-// end and reports it.
+// it (the module would wait for it as long as a driver call takes): the module sees the
+// process end and reports it.
 LONG WINAPI EndOnCrash(EXCEPTION_POINTERS *crash) {
   TerminateProcess(GetCurrentProcess(), crash->ExceptionRecord->ExceptionCode);
   return EXCEPTION_EXECUTE_HANDLER;
 }
 
-template <typename Message>
-bool Send(BridgeKind kind, Message &message, void (*put)(BridgeWriter &, const Message &)) {
+template <typename Message> bool Send(BridgeKind kind, Message &message) {
   Spoil(message);
-  StartMessage(outgoing);
-  put(outgoing, message);
+  PutFields(outgoing, message);
   BridgeHeader header = HeaderOf(outgoing, kind);
   Spoil(header);
-  return SendMessage(module, outgoing, header);
+  return SendBridgeMessage(module, outgoing, header);
+}
+
+// The module's next message, as long as it takes: kReadEnded when the module has gone.
+BridgeRead Receive(ChannelPace &pace, BridgeHeader *header, BridgeReader &in) {
+  if (ChannelReceive(module, pace, kChannelForever, nullptr) != kChannelArrived) return kReadEnded;
+  return TakeMessage(module, incoming, header, in);
 }
 
 void OpenInstrumentLock() {
@@ -169,9 +173,9 @@ void TakeEnvironment(wchar_t *block, std::uint32_t units) {
 
 // False when the folder and environment do not lie in the mapping as the call says.
 bool TakeFolderAndEnvironment(const BridgeCall &request) {
-  static wchar_t folder[32768];
+  static wchar_t folder[kLongestPath];
   std::uint64_t units = std::uint64_t(request.FolderUnits) + request.EnvironmentUnits;
-  if (units * sizeof(wchar_t) > shared.Bytes || request.FolderUnits >= 32768 ||
+  if (units * sizeof(wchar_t) > shared.Bytes || request.FolderUnits >= kLongestPath ||
       request.EnvironmentUnits < 2)
     return false;
   wchar_t *start = reinterpret_cast<wchar_t *>(shared.View);
@@ -189,40 +193,25 @@ bool TakeFolderAndEnvironment(const BridgeCall &request) {
   return true;
 }
 
-void DropOutside() {
-  for (void *&outside : call.Outside) {
-    if (outside) VirtualFree(outside, 0, MEM_RELEASE);
-    outside = nullptr;
-  }
-}
-
-// Runs the command the call names. True when its answer is to be sent; false when the host
-// ended the call while making the arrays and the next call is already in INCOMING.
+// Runs the command the call names, once. True when its answer is to be sent; false when the
+// host ended the call while making the arrays and the next call is already in INCOMING.
 bool Run(const CaptureCommand &command) {
   const mxArray *prhs[kBridgeMaxInputs];
   for (int i = 0; i < kBridgeMaxInputs; ++i)
     prhs[i] = &inputs[i];
   call.Sizes.Count = 0;
-  call.Made = false;
-  for (;;) {
-    call.Answer.Failed = 0;
-    call.Answer.PrintedLength = 0;
-    call.Answer.ErrorLength = 0;
-    call.Used = 0;
-    call.Outgrown = false;
-    std::memset(slots, 0, sizeof slots);
-    int abort = setjmp(call.Abort);
-    if (abort == 0) {
-      call.Sizes.Count = 0;
-      RunCapture(command, call.Call.Nlhs, slots, call.Call.Nrhs, prhs);
-    } else if (abort == kAbortRunAgain) {
-      DropOutside();
-      continue;
-    }
-    GiveInstrument();
-    DropOutside();
-    return abort != kAbortSuperseded;
-  }
+  call.Answer.Failed = 0;
+  call.Answer.PrintedLength = 0;
+  call.Answer.ErrorLength = 0;
+  std::memset(slots, 0, sizeof slots);
+  call.Sizes.WarningId[0] = '\0';
+  call.Sizes.WarningLength = 0;
+  call.Questions = 0;
+  channel->Taken = 0;
+  int abort = setjmp(call.Abort);
+  if (abort == 0) RunCapture(command, call.Call.Nlhs, slots, call.Call.Nrhs, prhs);
+  GiveInstrument();
+  return abort != kAbortSuperseded;
 }
 
 void Fail(const char *text) {
@@ -234,10 +223,10 @@ void Fail(const char *text) {
 // Serves the call in INCOMING; false when the module has gone or said what no call may.
 bool Serve(BridgeReader &in) {
   for (;;) {
-    if (!GetCall(in, &call.Call)) return false;
+    if (!GetFields(in, &call.Call)) return false;
     if (!TakeMapping(call.Call.Mapping) || !TakeFolderAndEnvironment(call.Call)) return false;
     for (std::uint32_t i = 0; i < call.Call.Described; ++i)
-      inputs[i] = {call.Call.Inputs[i].Facts, call.Call.Inputs[i].First, nullptr};
+      inputs[i] = {call.Call.Inputs[i].Facts, call.Call.Inputs[i].First, &inputs[i].First};
     int wanted = call.Call.Nlhs > 1 ? call.Call.Nlhs : 1;
     call.Answer.Slots = std::uint32_t(wanted < kBridgeMaxSlots ? wanted : kBridgeMaxSlots);
     const CaptureCommand *command = FindCommand(call.Call.Command);
@@ -253,7 +242,7 @@ bool Serve(BridgeReader &in) {
       for (std::uint32_t k = 0; k < call.Sizes.Count && !call.Answer.Failed; ++k)
         if (slots[i] == &call.Arrays[k]) call.Answer.Given[i] = std::int32_t(k);
     }
-    return Send(kBridgeAnswer, call.Answer, PutAnswer);
+    return Send(kBridgeAnswer, call.Answer);
   }
 }
 
@@ -262,13 +251,11 @@ bool Serve(BridgeReader &in) {
 // The host operations, as the commands call them.
 extern "C" {
 
-double *mxGetPr(const mxArray *array) {
-  return array->Data ? array->Data : const_cast<double *>(&array->First);
-}
+double *mxGetPr(const mxArray *array) { return array->Data; }
 
-// Each array lies in the module's mapping, which the driver writes into and the module copies
-// from. One that does not fit lies outside it for now: once the module has grown the mapping
-// the command runs again, before anything else has happened.
+// An array the command makes is only listed here: it is laid out in the module's mapping, which
+// the driver writes into and the module copies from, once the caller's host has made them all
+// (HostReadyForDriver), before the command asks for its address.
 mxArray *mxCreateDoubleMatrix(int rows, int columns, mxComplexity complexity) {
   BridgeArray array = {rows < 0 ? 0u : std::uint32_t(rows),
                        columns < 0 ? 0u : std::uint32_t(columns),
@@ -276,19 +263,9 @@ mxArray *mxCreateDoubleMatrix(int rows, int columns, mxComplexity complexity) {
   std::uint32_t n = call.Sizes.Count;
   if (n == std::uint32_t(kBridgeMaxArrays) || BridgeArrayBytes(array) > kMaxArrayBytes)
     mexErrMsgTxt(kOutOfMemory);
-  std::uint64_t end = BridgeArrayEnd(call.Used, array);
-  double *data = reinterpret_cast<double *>(shared.View + call.Used);
-  if (end > shared.Bytes) {
-    SIZE_T bytes = SIZE_T(BridgeArrayBytes(array)) + 1;
-    call.Outside[n] = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-    if (!call.Outside[n]) mexErrMsgTxt(kOutOfMemory);
-    data = static_cast<double *>(call.Outside[n]);
-    call.Outgrown = true;
-  }
-  call.Used = end;
   call.Sizes.Arrays[n] = array;
   call.Sizes.Count = n + 1;
-  call.Arrays[n] = {InputFacts(), 0.0, data};
+  call.Arrays[n] = {InputFacts(), 0.0, nullptr};
   return &call.Arrays[n];
 }
 
@@ -317,27 +294,48 @@ InputFacts FactsOf(const HostInputChecks &, const mxArray *input) { return input
 void HostError(const char *, const char *text) { mexErrMsgTxt(text); }
 
 void HostReadyForDriver() {
-  if (!call.Made && call.Sizes.Count > 0) {
+  if (call.Sizes.Count > 0) {
     // The module's host makes the arrays; it may end the call there, and its next call comes
     // in place of Made.
-    if (!Send(kBridgeSizes, call.Sizes, PutSizes)) ExitProcess(0);
+    if (!Send(kBridgeSizes, call.Sizes)) ExitProcess(0);
     BridgeHeader header;
     BridgeReader in;
     BridgeMade made;
-    if (ReceiveMessage(module, incoming, &header, in) != kReadDone) ExitProcess(0);
+    if (Receive(made_pace, &header, in) != kReadDone) ExitProcess(0);
     if (header.Kind == kBridgeCall) {
       next_call = in;
       std::longjmp(call.Abort, kAbortSuperseded);
     }
-    if (header.Kind != kBridgeMade || !GetMade(in, &made) || !TakeMapping(made.Mapping))
+    if (header.Kind != kBridgeMade || !GetFields(in, &made) || !TakeMapping(made.Mapping))
       ExitProcess(0);
-    call.Made = true;
-    if (call.Outgrown) std::longjmp(call.Abort, kAbortRunAgain);
+    // Then the arrays lie in the mapping, one after another, as the module lays them out.
+    std::uint64_t at = 0;
+    for (std::uint32_t i = 0; i < call.Sizes.Count; ++i) {
+      call.Arrays[i].Data = reinterpret_cast<double *>(shared.View + at);
+      at = BridgeArrayEnd(at, call.Sizes.Arrays[i]);
+    }
+    if (at > shared.Bytes) mexErrMsgTxt(kOutOfMemory);
   }
-  call.Made = true;
-  if (call.Outgrown || call.Used > shared.Bytes) mexErrMsgTxt(kOutOfMemory);
   if (!TakeInstrument()) mexErrMsgTxt(kBusyError);
   call.Locked = true;
+}
+
+// The module's stop request. The capture asks before it opens the instrument and after each
+// record but the last, so the questions before this one are the records taken, which the
+// module reads to say after which record the call stopped.
+bool HostInterruptPending() {
+  channel->Taken = call.Questions++;
+  return channel->Stop != 0;
+}
+
+// The warning goes with the Sizes, which the module waits for before the driver is touched.
+void HostWarning(const char *id, const char *text) {
+  std::snprintf(call.Sizes.WarningId, sizeof call.Sizes.WarningId, "%s", id);
+  int length = std::snprintf(call.Sizes.Warning, sizeof call.Sizes.Warning, "%s", text);
+  call.Sizes.WarningLength =
+      std::uint32_t(length < 0                        ? 0
+                    : length < int(kBridgeMaxWarning) ? length
+                                                      : kBridgeMaxWarning - 1);
 }
 
 HANDLE Inherited(const char *value) {
@@ -347,7 +345,7 @@ HANDLE Inherited(const char *value) {
 int main(int argc, char **argv) {
   SetUnhandledExceptionFilter(EndOnCrash);
   if (argc != 5) return 2;
-  BridgeChannel *channel = static_cast<BridgeChannel *>(
+  channel = static_cast<ChannelSlots *>(
       MapViewOfFile(Inherited(argv[1]), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0));
   if (!channel) return 2;
   module = {&channel->FromBridge, &channel->ToBridge, Inherited(argv[3]),
@@ -356,16 +354,13 @@ int main(int argc, char **argv) {
   for (;;) {
     BridgeHeader header;
     BridgeReader in;
-    BridgeRead read = ReceiveMessage(module, incoming, &header, in);
+    BridgeRead read = Receive(call_pace, &header, in);
     if (read == kReadOtherVersion) {
       // A module of another version: told so by a message of this version, then left.
-      StartMessage(outgoing);
-      SendMessage(module, outgoing, HeaderOf(outgoing, kBridgeAnswer));
+      outgoing.Size = kBridgeHeaderBytes;
+      outgoing.Overflow = false;
+      SendBridgeMessage(module, outgoing, HeaderOf(outgoing, kBridgeAnswer));
     }
     if (read != kReadDone || header.Kind != kBridgeCall || !Serve(in)) return 0;
   }
 }
-
-// Until the module can ask the bridge to stop, nothing stops a call, and a warning is dropped.
-bool HostInterruptPending() { return false; }
-void HostWarning(const char *, const char *) {}

@@ -133,10 +133,9 @@ void ReadRequest(const CaptureCommand &command, const mxArray *prhs[], Request &
 
 // Where the records, their stamps and the rate and ranges used go; null where not asked for.
 struct Outputs {
-  double *Samples;
-  double *Stamps;
+  mxArray *SamplesArray, *StampsArray;
   mxArray *Settings; // put into its slot only once the call has succeeded
-  double *Used;
+  double *Samples, *Stamps, *Used;
 };
 
 // The results are made before the driver is loaded, so that a host that ends the call in
@@ -144,17 +143,12 @@ struct Outputs {
 Outputs MakeOutputs(const CaptureCommand &command, const Request &request, int nlhs,
                     mxArray *plhs[]) {
   Outputs out = {};
-  plhs[0] = mxCreateDoubleMatrix(request.RecordLength, 2 * int(request.Records), mxREAL);
-  out.Samples = mxGetPr(plhs[0]);
+  out.SamplesArray = plhs[0] =
+      mxCreateDoubleMatrix(request.RecordLength, 2 * int(request.Records), mxREAL);
   // The host gives a second slot only when two outputs were asked for.
-  if (command.Stamp && nlhs >= 2) {
-    plhs[1] = mxCreateDoubleMatrix(1, int(request.Records), mxREAL);
-    out.Stamps = mxGetPr(plhs[1]);
-  }
-  if (nlhs > SettingsSlot(command)) {
-    out.Settings = mxCreateDoubleMatrix(1, 3, mxREAL);
-    out.Used = mxGetPr(out.Settings);
-  }
+  if (command.Stamp && nlhs >= 2)
+    out.StampsArray = plhs[1] = mxCreateDoubleMatrix(1, int(request.Records), mxREAL);
+  if (nlhs > SettingsSlot(command)) out.Settings = mxCreateDoubleMatrix(1, 3, mxREAL);
   return out;
 }
 
@@ -193,6 +187,13 @@ bool Interrupted(Held *held, const Request &request, std::uint32_t done, int nlh
   std::snprintf(text, sizeof text, "ERROR : interrupted after record %u of %u\n", unsigned(done),
                 unsigned(request.Records));
   HostError(kInterruptedId, text);
+}
+
+// The results' addresses, taken only once the host has made them all (host_interface.h).
+void FindOutputs(Outputs &out) {
+  if (out.SamplesArray) out.Samples = mxGetPr(out.SamplesArray);
+  if (out.StampsArray) out.Stamps = mxGetPr(out.StampsArray);
+  if (out.Settings) out.Used = mxGetPr(out.Settings);
 }
 
 // Loads and binds the driver and opens the instrument.
@@ -288,6 +289,7 @@ void RunCapture(const CaptureCommand &command, int nlhs, mxArray *plhs[], int nr
   if (!usage && !request.Error) out = MakeOutputs(command, request, nlhs, plhs);
   if (!usage && !request.Error) WarnOfLongCall(request);
   HostReadyForDriver();
+  FindOutputs(out);
   if (!usage && !request.Error && Interrupted(nullptr, request, 0, nlhs, plhs)) return;
 
   Held held = Open();

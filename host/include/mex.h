@@ -20,6 +20,9 @@ __declspec(dllimport) bool mxIsSparse(const mxArray *array);
 __declspec(dllimport) bool mxIsLogical(const mxArray *array);
 __declspec(dllimport) int mxGetNumberOfElements(const mxArray *array);
 __declspec(dllimport) int mexAtExit(void (*function)(void));
+__declspec(dllimport) void mexErrMsgIdAndTxt(const char *id, const char *format, ...);
+__declspec(dllimport) void mexWarnMsgIdAndTxt(const char *id, const char *format, ...);
+__declspec(dllimport) int mexEvalString(const char *command);
 
 __declspec(dllexport) void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
 }

@@ -89,39 +89,14 @@ inline void HostReadyForDriver() {}
   abort(); // not reached: the host's error operation does not return
 }
 
-// MATLAB's interrupt flag, which Ctrl-C raises during a call, is in its libut.dll
-// (utIsInterruptPending, utSetInterruptPending), found once, at the first question, so that
-// asking costs nothing after: a host without it (R11 may lack it) never shows an interrupt.
-// Only the low byte of the truth value returned is defined.
-struct HostInterrupts {
-  bool (*IsPending)();
-  bool (*SetPending)(bool);
-};
-inline HostInterrupts FindHostInterrupts() {
-  HostInterrupts found = {nullptr, nullptr};
-  HMODULE ut = GetModuleHandleA("libut.dll");
-  if (!ut) return found;
-  found.IsPending = reinterpret_cast<bool (*)()>(
-      reinterpret_cast<void (*)()>(GetProcAddress(ut, "utIsInterruptPending")));
-  found.SetPending = reinterpret_cast<bool (*)(bool)>(
-      reinterpret_cast<void (*)()>(GetProcAddress(ut, "utSetInterruptPending")));
-  return found;
-}
-inline const HostInterrupts &HostInterruptOperations() {
-  static const HostInterrupts found = FindHostInterrupts();
-  return found;
-}
-inline bool HostInterruptPending() {
-  const HostInterrupts &ut = HostInterruptOperations();
-  return ut.IsPending && ut.IsPending();
-}
+inline bool HostInterruptPending() { return MatlabInterruptPending(); }
 
+// MATLAB's interrupt flag, as host_interface.h finds it.
 // How MATLAB reports a flag left raised once an extension has returned is not the same in
 // every version, and one may not clear it before the next statement: the call ends with the
 // error, which stands for the interrupt, and the flag is cleared.
 inline bool HostTakeInterrupt(int) {
-  const HostInterrupts &ut = HostInterruptOperations();
-  if (ut.SetPending) ut.SetPending(false);
+  ClearMatlabInterrupt();
   return false;
 }
 

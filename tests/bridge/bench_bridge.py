@@ -5,11 +5,18 @@ bridge, and records per second of a 2000 x 500 scopeseries both ways; then, once
 a bridge started for every call (the module cleared after each). Each figure is the
 difference of two runs of one host process with many and with few calls, so that starting the
 host does not count; the two ways alternate round by round, and each way's best round counts,
-so that a busy moment of the machine weighs on neither."""
+so that a busy moment of the machine weighs on neither. Last, the processor time per call of
+each process (the host, the bridge and Wine's server, from /proc, which holds what
+GetProcessTimes reports), over many calls in one host after a warm-up: at once and with the
+records taking their time, where the side that waits for the other has nothing to do."""
 import argparse
 import os
 import subprocess
+import sys
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from check_bridge_faults import processes_with  # noqa: E402
 
 GRAB = "call 1 1e6 500 4 4"
 
@@ -43,6 +50,81 @@ def records_per_second(args, host, module, few, many):
     return (many - few) * args.records / took
 
 
+def processor_seconds(pid):
+    """User and system time of the process so far."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rpartition(")")[2].split()
+    except OSError:
+        return 0.0
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def wine_server():
+    """The wineserver of this prefix: it works in the folder Wine names by the prefix's device
+    and inode."""
+    prefix = os.stat(os.environ.get("WINEPREFIX", os.path.expanduser("~/.wine")))
+    folder = "server-%x-%x" % (prefix.st_dev, prefix.st_ino)
+    for pid in os.listdir("/proc"):
+        try:
+            if pid.isdigit() and open("/proc/%s/comm" % pid).read().startswith("wineserver") and \
+                    os.readlink("/proc/%s/cwd" % pid).endswith(folder):
+                return int(pid)
+        except OSError:
+            continue
+    return None
+
+
+def processor_per_call(args, host, module, line, settings, calls):
+    """Processor seconds per call of the host, the bridge and Wine's server: CALLS calls in
+    one host after as many to warm up, the calls of each batch given at once."""
+    env = dict(os.environ, WINEPATH=windows_path(args.sim), MEXHOST_SHAPES_ONLY="1")
+    run = subprocess.Popen(["wine", host, windows_path(module), "--script", "-"], env=env,
+                           stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+
+    def batch(lines):
+        run.stdin.write("".join(item + "\n" for item in lines))
+        run.stdin.flush()
+        ends, calls = 0, sum(1 for item in lines if item.startswith("call"))
+        while ends < calls:
+            text = run.stdout.readline()
+            if not text:
+                raise SystemExit("the host ended")
+            if text.startswith("error: ") and text != "error: none\n":
+                raise SystemExit("a call failed: " + text)
+            ends += text.startswith("end")
+
+    batch(["set %s %s" % item if item[1] is not None else "unset %s" % item[0]
+           for item in settings.items()] + [line] * min(calls, 50))
+    key = windows_path(module).lower()
+    processes = {"host": [p for p in processes_with(key)],
+                 "bridge": processes_with(os.path.join(os.path.dirname(key), "qv5_bridge.exe")),
+                 "wineserver": [wine_server()] if wine_server() else []}
+    before = {k: sum(processor_seconds(p) for p in v) for k, v in processes.items()}
+    started = time.perf_counter()
+    batch([line] * calls)
+    took = time.perf_counter() - started
+    after = {k: sum(processor_seconds(p) for p in v) for k, v in processes.items()}
+    run.stdin.close()
+    run.wait()
+    return took / calls, {k: (after[k] - before[k]) / calls for k in processes}
+
+
+def print_processor(args, ways, module):
+    cases = [("scopegrab(1e6, 500, 4, 4), at once", "call 1 1e6 500 4 4", {}, args.calls),
+             ("scopegrab(1e5, 2000, 4, 4), 20 ms paced", "call 1 1e5 2000 4 4",
+              {"QV5_SIM_UNPACED": None}, args.calls // 10)]
+    print("processor time per call, under Wine (ms; 'elapsed' is the wall clock per call):")
+    for title, line, settings, calls in cases:
+        for way in ("32", "64"):
+            took, seconds = processor_per_call(args, ways[way][0], module(way, "scopegrab"), line,
+                                               settings, calls)
+            print("  %-40s %s-bit: elapsed %7.3f, %s" %
+                  (title, way, took * 1e3,
+                   ", ".join("%s %.3f" % (k, v * 1e3) for k, v in seconds.items() if
+                             way == "64" or k != "bridge")))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--host32", required=True)
@@ -54,9 +136,14 @@ def main():
     parser.add_argument("--records", type=int, default=2000, help="records of one series call")
     parser.add_argument("--series", type=int, default=20, help="series calls of a run")
     parser.add_argument("--rounds", type=int, default=6)
+    parser.add_argument("--processor-only", action="store_true",
+                        help="measure only the processor time per call")
     args = parser.parse_args()
     ways = {"32": (args.host32, args.modules32, ".dll"), "64": (args.host64, args.modules64, ".mexw64")}
     module = lambda way, name: os.path.join(ways[way][1], name + ways[way][2])
+    if args.processor_only:
+        print_processor(args, ways, module)
+        return
     grab = {"32": [], "64": []}
     series = {"32": [], "64": []}
     for _ in range(args.rounds):
@@ -83,6 +170,7 @@ def main():
     print("  64-bit module and bridge:       %10.0f  (%.3f times)" % (rate64, rate64 / rate32))
     print("  rounds, 64-bit over 32-bit:     %s" %
           " ".join("%.3f" % (b / a) for a, b in zip(series["32"], series["64"])))
+    print_processor(args, ways, module)
 
 
 if __name__ == "__main__":

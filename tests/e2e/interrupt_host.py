@@ -135,17 +135,29 @@ def main():
            and field(calls[0], "out1") == "100x60", calls)
 
     # One record of 2 s, the flag raised 0.5 s into it.
-    calls = runner.run("scopegrab", paced + ["interrupt 500", "call 1 1e3 2000 4 4", capture])
+    grab = "call 1 1e6 500 4 4"
+    calls = runner.run("scopegrab", paced + [grab, "interrupt 500", "call 1 1e3 2000 4 4", grab])
     if args.bridge:
+        took = calls[1]["end"] - calls[0]["end"] if len(calls) == 3 else 0
         expect("through the bridge one record returns at once (%.2f s), and the next call captures"
-               % (calls[0]["end"] if calls else 0),
-               len(calls) == 2 and calls[0]["end"] < 1.3
-               and field(calls[0], "identifier") == "qv5:interrupted"
-               and field(calls[1], "error") == "none" and field(calls[1], "out1") == "500x1", calls)
+               % took, len(calls) == 3 and took < 0.8
+               and field(calls[1], "error") == '"ERROR : interrupted after record 0 of 1\\n"'
+               and field(calls[1], "identifier") == "qv5:interrupted"
+               and field(calls[2], "error") == "none" and field(calls[2], "out1") == "500x2", calls)
+        # The next call waits for the bridge to end the abandoned one, and a Ctrl-C ends the wait.
+        calls = runner.run("scopegrab", paced + [grab, "interrupt 500", "call 1 1e3 2000 4 4",
+                                                 "interrupt 300", grab, grab])
+        took = calls[2]["end"] - calls[1]["end"] if len(calls) == 4 else 0
+        expect("a Ctrl-C while the bridge ends the abandoned call ends the wait (%.2f s), and the "
+               "next call captures" % took, len(calls) == 4 and took < 0.6
+               and field(calls[2], "error")
+               == '"ERROR : interrupted while qv5_bridge.exe ended the call before\\n"'
+               and field(calls[2], "identifier") == "qv5:interrupted"
+               and field(calls[3], "error") == "none" and field(calls[3], "out1") == "500x2", calls)
     else:
         expect("one record runs to its end, the flag left to the host",
-               len(calls) >= 1 and field(calls[0], "error") == "none"
-               and field(calls[0], "out1") == "2000x2" and field(calls[0], "interrupt") == "pending",
+               len(calls) >= 2 and field(calls[1], "error") == "none"
+               and field(calls[1], "out1") == "2000x2" and field(calls[1], "interrupt") == "pending",
                calls)
 
     # The warning, before a wait of 2 s (the opening; the records come at once).

@@ -30,8 +30,8 @@ COMMON_CONTENTS = ["INSTALL.txt", "LICENSE", "examples/capture_demo.m", "example
                    "examples/private/keep_plot.m", "examples/private/plot_figure.m",
                    "examples/series_average.m", "examples/stamp_loop.m", "simulator/README.txt",
                    "simulator/qv5_m.dll", "win64/README.txt", "win64/qv5_bridge.exe",
-                   "win64/source/build_bridge_modules.m", "win64/source/client.cpp",
-                   "win64/source/host_interface.h", "win64/source/protocol.cpp",
+                   "win64/source/build_bridge_modules.m", "win64/source/channel.h",
+                   "win64/source/client.cpp", "win64/source/host_interface.h", "win64/source/protocol.cpp",
                    "win64/source/protocol.h"]
 
 
