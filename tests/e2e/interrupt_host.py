@@ -6,7 +6,9 @@ series stops within about one record, with no output and nothing held, the error
 saying after which record, and the flag cleared so that the next call captures; that a flag
 already up ends the call before the instrument is opened; that a host without libut.dll gets the
 whole series; that one record runs to its end in a host that runs the driver itself, while
-through the bridge (--bridge) the call returns at once and the next call captures. And that the
+through the bridge (--bridge) the call returns at once, the next call waits for the bridge to
+end it (a Ctrl-C ending that wait too) and captures, and the instrument is held while the
+bridge finishes the record and free once it has closed it. And that the
 long-call warning reaches the screen before the wait although the host holds an extension's
 output back until it is asked to draw, with its identifier where the host has one, without
 where it has only the plain warning, and not at all where it has none (--plain-host,
@@ -33,6 +35,19 @@ class Runner:
 
     def path(self, path):
         return "Z:" + os.path.abspath(path).replace("/", "\\") if self.windows else path
+
+    def start(self, command, host=None, env=None):
+        """A host with COMMAND's module, its script to come on its standard input."""
+        environment = dict(os.environ, **(env or {}))
+        if self.windows:
+            environment["WINEPATH"] = self.path(self.args.sim)
+        else:
+            environment["LD_LIBRARY_PATH"] = self.args.sim
+        module = self.path(os.path.join(self.args.modules, command + self.args.suffix))
+        line = ([self.args.emulator] if self.args.emulator else []) + [
+            host or self.args.host, module, "--script", "-"]
+        return subprocess.Popen(line, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                env=environment, cwd=self.args.work, text=True)
 
     def run(self, command, lines, host=None, env=None):
         """Runs the script LINES against COMMAND's module; for each call, its lines and the
@@ -159,6 +174,24 @@ def main():
                len(calls) >= 2 and field(calls[1], "error") == "none"
                and field(calls[1], "out1") == "2000x2" and field(calls[1], "interrupt") == "pending",
                calls)
+
+    if args.bridge:
+        # The bridge holds the instrument while it finishes an abandoned record, and no longer:
+        # another host's call is refused during the record and captures after it, while the
+        # first host and its bridge live on.
+        first = runner.start("scopegrab")
+        first.stdin.write("\n".join(paced + ["interrupt 300", "call 1 1e3 2000 4 4"]) + "\n")
+        first.stdin.flush()
+        time.sleep(1.2)
+        during = runner.run("scopegrab", [grab])
+        time.sleep(1.8)
+        after = runner.run("scopegrab", [grab])
+        first.stdin.close()
+        first.wait(timeout=60)
+        expect("the instrument is held while the bridge finishes an abandoned record, and free "
+               "once it has closed it", len(during) == 1 and len(after) == 1
+               and field(during[0], "error") == '"ERROR : QV5 is in use by another host\\n"'
+               and field(after[0], "error") == "none", during + after)
 
     # The warning, before a wait of 2 s (the opening; the records come at once).
     long_call = ["set QV5_SIM_UNPACED 1", "set QV5_SIM_OPEN_MS 2000", "set MEXHOST_SHAPES_ONLY 1",
