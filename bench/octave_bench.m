@@ -72,14 +72,15 @@ for open_ms = [0 50]
 end
 unsetenv ("QV5_SIM_OPEN_MS");
 
-% Each command with one output against all its outputs, 500 x 2, the two alternating call by
-% call so that a drift of the machine falls on both alike; null_capture with as many outputs
-% of the same shapes is what Octave itself spends on them.
+% Each command of the build (bench_commands.m, written from commands.h) with one output against
+% all its outputs, 500 x 2, the two alternating call by call so that a drift of the machine
+% falls on both alike; null_capture with as many outputs of the same shapes is what Octave
+% itself spends on them.
 calls = 2000;
 printf ("\nGNU Octave, 500 x 2, microseconds per call (%d calls each)\n", calls);
 printf ("%12s %10s %12s %6s %7s %11s\n", "command", "1 output", "all outputs", "ratio", "added", ...
         "null added");
-commands = {"scopegrab", {}, 2; "scopestamp", {}, 3; "scopeseries", {1}, 3};
+commands = bench_commands ();
 for k = 1:rows (commands)
   [command, count, most] = commands{k, :};
   inputs = [{1e6, 500, 4, 4}, count];

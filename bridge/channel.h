@@ -33,17 +33,19 @@ const double kChannelBriefLookSeconds = 1e-4;
 const DWORD kChannelTurnMs = 50;
 const unsigned kChannelForever = 0xffffffffu; // turns of a wait that ends only with a message
 
-// One direction. Waiting: the reader is blocked or about to, and the writer sets the event.
+// One direction. Waiting: the reader is blocked or about to, and the writer sets the event;
+// Taken: the Sequence the reader last took, so that the writer can tell whether a reader that
+// ended had its message.
 struct ChannelSlot {
-  volatile LONG Sequence, Waiting;
+  volatile LONG Sequence, Waiting, Taken;
   std::uint32_t Size;
   unsigned char Data[kChannelSlotBytes];
 };
 struct ChannelSlots {
   ChannelSlot ToBridge, FromBridge;
   // Beside the messages: Stop, which the module raises on a Ctrl-C in its host and lowers
-  // before its next call, and Taken, the records the bridge's call in progress has taken.
-  volatile LONG Stop, Taken;
+  // before its next call, and Records, those the bridge's call in progress has taken.
+  volatile LONG Stop, Records;
 };
 
 // Whether the last wait of one place took over twice its look: a moment's delay of a call that
@@ -67,6 +69,8 @@ inline void ChannelSend(ChannelEnd &end, const unsigned char *bytes, std::uint32
 }
 
 inline bool ChannelArrived(const ChannelEnd &end) { return end.In->Sequence != end.Seen; }
+// The other side has taken the last message this side sent.
+inline bool ChannelTaken(const ChannelEnd &end) { return end.Out->Taken == end.Out->Sequence; }
 
 inline double ChannelSeconds() {
   LARGE_INTEGER frequency, now;
@@ -130,6 +134,7 @@ inline ChannelWait ChannelReceive(ChannelEnd &end, ChannelPace &pace, unsigned t
 // its slot claims more than the slot holds.
 inline std::uint32_t ChannelTake(ChannelEnd &end, unsigned char *buffer) {
   end.Seen = end.In->Sequence;
+  InterlockedExchange(&end.In->Taken, end.Seen);
   MemoryBarrier(); // the message's bytes are read only after its Sequence
   std::uint32_t size = end.In->Size;
   if (size > kChannelSlotBytes) return 0;

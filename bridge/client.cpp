@@ -21,13 +21,16 @@ const wchar_t kBridgeFile[] = L"qv5_bridge.exe";
 const char kNotStarted[] = "ERROR : qv5_bridge.exe could not be started\n";
 const char kEnded[] = "ERROR : qv5_bridge.exe ended during the call\n";
 const char kBroken[] = "ERROR : qv5_bridge.exe gave a broken answer\n";
-const char kOtherVersion[] = "ERROR : qv5_bridge.exe and this module are of different versions: "
-                             "rebuild the modules from the archive's source folder\n";
 const char kOutOfMemory[] = "Out of memory\n";
 const char kInterruptedId[] = "qv5:interrupted";
 const char kInterruptedWaiting[] =
     "ERROR : interrupted while qv5_bridge.exe ended the call before\n";
 const std::uint64_t kMappingStep = 1 << 20; // the mapping grows by whole MiB
+// A mapping over this and over four times what a call's arrays take is made anew at their size,
+// so that a host that took one large series gives its memory back, as a 32-bit host does.
+const std::uint64_t kMappingKept = 16 << 20;
+// How long a bridge just started may take to answer the module's Hello.
+const unsigned kStartTurns = 5000 / kChannelTurnMs;
 
 // The bridge of this module, from its first call until the host clears the module (mexAtExit)
 // or the bridge ends. Its job ends it when the host ends, whichever way. A call the host ended
@@ -83,8 +86,10 @@ wchar_t *CommandLine(const wchar_t *program, const HANDLE given[4]) {
   return line;
 }
 
-// qv5_bridge.exe in the folder of this module, into PATH (kLongestPath units).
-bool FindBridge(wchar_t *path) {
+// qv5_bridge.exe in the folder of this module, into PATH (kLongestPath units), and that folder
+// into FOLDER, by its short form where it is too long for a current folder (empty where it
+// has none: the bridge then starts in the host's).
+bool FindBridge(wchar_t *path, wchar_t *folder) {
   HMODULE self = nullptr;
   if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
@@ -96,7 +101,12 @@ bool FindBridge(wchar_t *path) {
   wchar_t *name = path + length;
   while (name > path && name[-1] != L'\\' && name[-1] != L'/')
     --name;
+  std::memcpy(folder, path, (name - path) * sizeof(wchar_t));
+  folder[name - path] = L'\0';
   std::memcpy(name, kBridgeFile, sizeof kBridgeFile);
+  if (name - path < MAX_PATH) return true;
+  DWORD short_length = GetShortPathNameW(folder, folder, kLongestPath);
+  if (short_length == 0 || short_length >= MAX_PATH) folder[0] = L'\0';
   return true;
 }
 
@@ -130,7 +140,8 @@ bool MakeChannel(HANDLE given[4]) {
 
 // Starts PATH suspended, inheriting the COUNT handles of GIVEN and no other: the four of the
 // channel, then the host's standard output and error where it has them.
-bool StartProcess(const wchar_t *path, HANDLE given[6], int count, PROCESS_INFORMATION &process) {
+bool StartProcess(const wchar_t *path, const wchar_t *folder, HANDLE given[6], int count,
+                  PROCESS_INFORMATION &process) {
   SIZE_T size = 0;
   InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
   static unsigned char attributes_space[256];
@@ -151,16 +162,18 @@ bool StartProcess(const wchar_t *path, HANDLE given[6], int count, PROCESS_INFOR
   }
   DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT |
                 (listed ? EXTENDED_STARTUPINFO_PRESENT : 0);
-  BOOL started = CreateProcessW(path, CommandLine(path, given), nullptr, nullptr, TRUE, flags,
-                                nullptr, nullptr, &startup.StartupInfo, &process);
+  BOOL started =
+      CreateProcessW(path, CommandLine(path, given), nullptr, nullptr, TRUE, flags, nullptr,
+                     folder[0] ? folder : nullptr, &startup.StartupInfo, &process);
   // A path too long for the call is given by its short form, where the volume keeps one; a
   // start that failed for another reason is not tried again.
   static wchar_t short_path[MAX_PATH];
   bool too_long = std::wcslen(path) >= MAX_PATH;
   DWORD short_length = started || !too_long ? 0 : GetShortPathNameW(path, short_path, MAX_PATH);
   if (short_length > 0 && short_length < MAX_PATH)
-    started = CreateProcessW(short_path, CommandLine(short_path, given), nullptr, nullptr, TRUE,
-                             flags, nullptr, nullptr, &startup.StartupInfo, &process);
+    started =
+        CreateProcessW(short_path, CommandLine(short_path, given), nullptr, nullptr, TRUE, flags,
+                       nullptr, folder[0] ? folder : nullptr, &startup.StartupInfo, &process);
   if (listed) DeleteProcThreadAttributeList(attributes);
   return started;
 }
@@ -179,12 +192,13 @@ void PutInJob() {
   }
 }
 
-// qv5_bridge.exe from the folder of this module, with the channel, its events, a handle of
-// this process and the host's standard output and error, which only it inherits, in its job.
+// qv5_bridge.exe from the folder of this module, in that folder (a host's folder over 260
+// characters is no child's current folder), with the channel, its events, a handle of this
+// process and the host's standard output and error, which only it inherits, in its job.
 bool StartBridge() {
-  static wchar_t path[kLongestPath];
+  static wchar_t path[kLongestPath], folder[kLongestPath];
   HANDLE given[6] = {};
-  if (!FindBridge(path) || !MakeChannel(given)) {
+  if (!FindBridge(path, folder) || !MakeChannel(given)) {
     CloseLink();
     return false;
   }
@@ -192,7 +206,7 @@ bool StartBridge() {
   if (HANDLE output = Inheritable(STD_OUTPUT_HANDLE)) given[count++] = output;
   if (HANDLE error = Inheritable(STD_ERROR_HANDLE)) given[count++] = error;
   PROCESS_INFORMATION process = {};
-  bool started = StartProcess(path, given, count, process);
+  bool started = StartProcess(path, folder, given, count, process);
   for (int i = 3; i < count; ++i)
     CloseHandle(given[i]);
   // What the bridge has inherited is no other child's to inherit.
@@ -209,19 +223,27 @@ bool StartBridge() {
   return true;
 }
 
-// A mapping of at least BYTES; a new one is handed to the bridge with the next message.
-bool HoldMapping(std::uint64_t bytes) {
-  if (bytes <= link.Bytes) return true;
+// A mapping of at least BYTES, and with FIT not much more; a new one is handed to the bridge
+// with the next message. kNoMemory only where this host could not make it, kGone where the
+// bridge has ended.
+enum Held { kHeld, kNoMemory, kGone };
+Held HoldMapping(std::uint64_t bytes, bool fit) {
   std::uint64_t grown = (bytes + kMappingStep - 1) / kMappingStep * kMappingStep;
+  bool oversized = fit && link.Bytes > kMappingKept && link.Bytes / 4 > grown;
+  if (bytes <= link.Bytes && !oversized) return kHeld;
   HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
                                       DWORD(grown >> 32), DWORD(grown), nullptr);
   void *view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0) : nullptr;
   HANDLE handed = nullptr;
-  if (!view || !DuplicateHandle(GetCurrentProcess(), mapping, link.Process, &handed,
-                                FILE_MAP_READ | FILE_MAP_WRITE, FALSE, 0)) {
+  Held held = !view ? kNoMemory
+              : DuplicateHandle(GetCurrentProcess(), mapping, link.Process, &handed,
+                                FILE_MAP_READ | FILE_MAP_WRITE, FALSE, 0)
+                  ? kHeld
+                  : kGone;
+  if (held != kHeld) {
     if (view) UnmapViewOfFile(view);
     if (mapping) CloseHandle(mapping);
-    return false;
+    return held;
   }
   // One handed over before and never announced is the bridge's to close no more.
   if (link.Handed)
@@ -233,7 +255,7 @@ bool HoldMapping(std::uint64_t bytes) {
   link.Data = static_cast<unsigned char *>(view);
   link.Bytes = grown;
   link.Handed = std::uint64_t(reinterpret_cast<std::uintptr_t>(handed));
-  return true;
+  return kHeld;
 }
 
 // The mapping as the next message tells it; from then on the bridge has it.
@@ -255,25 +277,41 @@ template <typename Message> void Send(BridgeKind kind, const Message &sent) {
 
 void WhileBridgeWorks();
 
-// The next message of the bridge, waited for at PACE, of KIND or else the Answer; fails the
-// call on anything else.
-BridgeKind Receive(BridgeKind kind, ChannelPace &pace, BridgeReader &in) {
+// The next message of the bridge, waited for at PACE, of KIND or else the Answer; 0 when the
+// bridge ended first. Fails the call on anything else.
+std::uint32_t Receive(BridgeKind kind, ChannelPace &pace, BridgeReader &in) {
+  if (ChannelReceive(link.End, pace, kChannelForever, WhileBridgeWorks) != kChannelArrived)
+    return 0;
   BridgeHeader header;
-  BridgeRead read =
-      ChannelReceive(link.End, pace, kChannelForever, WhileBridgeWorks) == kChannelArrived
-          ? TakeMessage(link.End, message, &header, in)
-          : kReadEnded;
-  if (read == kReadEnded) FailLink(kEnded);
-  if (read == kReadOtherVersion) FailLink(kOtherVersion);
+  BridgeRead read = TakeMessage(link.End, message, &header, in);
+  if (read == kReadOtherVersion) FailLink(kBridgeOtherVersionText);
   if (read == kReadBroken || (header.Kind != kind && header.Kind != kBridgeAnswer))
     FailLink(kBroken);
-  return BridgeKind(header.Kind);
+  return header.Kind;
+}
+
+// The first exchange with a bridge just started: its Hello, within kStartTurns, of this
+// version and of the same layout of the messages. The text of the call otherwise; kEnded
+// when the bridge ended first.
+const char *Greet() {
+  BridgeHello hello = {kBridgeFingerprint};
+  PutFields(outgoing, hello);
+  SendBridgeMessage(link.End, outgoing, HeaderOf(outgoing, kBridgeHello));
+  ChannelPace pace = {};
+  ChannelWait wait = ChannelReceive(link.End, pace, kStartTurns, nullptr);
+  if (wait != kChannelArrived) return wait == kChannelEnded ? kEnded : kNotStarted;
+  BridgeHeader header;
+  BridgeReader in;
+  if (TakeMessage(link.End, message, &header, in) != kReadDone || header.Kind != kBridgeHello ||
+      !GetFields(in, &hello) || hello.Fingerprint != kBridgeFingerprint)
+    return kBridgeOtherVersionText;
+  return nullptr;
 }
 
 // The call as the bridge needs it: for each input its facts and, when it is read as a number,
 // its first element; the caller's current folder and environment, in which the bridge runs
-// it, go at the start of the mapping.
-void DescribeCall(BridgeCall &call, int nlhs, int nrhs, const mxArray *prhs[]) {
+// it, go at the start of the mapping. False when the bridge has ended.
+bool DescribeCall(BridgeCall &call, int nlhs, int nrhs, const mxArray *prhs[]) {
   std::memcpy(call.Command, kCommandName, sizeof kCommandName);
   call.Nlhs = nlhs;
   call.Nrhs = nrhs;
@@ -292,9 +330,12 @@ void DescribeCall(BridgeCall &call, int nlhs, int nrhs, const mxArray *prhs[]) {
   while (end[0] || end[1])
     ++end;
   std::uint32_t environment_units = std::uint32_t(end + 2 - environment);
-  if (!HoldMapping((std::uint64_t(folder_units) + environment_units) * sizeof(wchar_t))) {
+  Held held =
+      HoldMapping((std::uint64_t(folder_units) + environment_units) * sizeof(wchar_t), false);
+  if (held != kHeld) {
     FreeEnvironmentStringsW(environment);
-    mexErrMsgTxt(kOutOfMemory);
+    if (held == kNoMemory) mexErrMsgTxt(kOutOfMemory);
+    return false;
   }
   std::memcpy(link.Data, folder, folder_units * sizeof(wchar_t));
   std::memcpy(link.Data + folder_units * sizeof(wchar_t), environment,
@@ -303,9 +344,11 @@ void DescribeCall(BridgeCall &call, int nlhs, int nrhs, const mxArray *prhs[]) {
   call.FolderUnits = folder_units;
   call.EnvironmentUnits = environment_units;
   call.Mapping = Announce();
+  return true;
 }
 
-// The host makes each array the bridge's command makes, and the mapping grows to hold them.
+// The host makes each array the bridge's command makes, and the mapping is made to hold them
+// (the folder and environment at its start have been taken by then).
 // A host that cannot make one ends the call here, before the bridge loads the driver.
 void MakeArrays(const BridgeSizes &sizes, mxArray *made[], std::uint64_t offsets[]) {
   std::uint64_t end = 0;
@@ -313,14 +356,18 @@ void MakeArrays(const BridgeSizes &sizes, mxArray *made[], std::uint64_t offsets
     offsets[i] = end;
     end = BridgeArrayEnd(end, sizes.Arrays[i]);
   }
-  if (!HoldMapping(end)) mexErrMsgTxt(kOutOfMemory);
+  Held held = HoldMapping(end, true);
+  if (held == kGone) FailLink(kEnded);
+  if (held == kNoMemory) mexErrMsgTxt(kOutOfMemory);
   for (std::uint32_t i = 0; i < sizes.Count; ++i)
     made[i] = mxCreateDoubleMatrix(int(sizes.Arrays[i].Rows), int(sizes.Arrays[i].Columns),
                                    sizes.Arrays[i].Complex ? mxCOMPLEX : mxREAL);
 }
 
 // Each output slot names an array of the call or none, and no array twice.
+// A failed call's slots are not read.
 bool AnswerHolds(const BridgeAnswer &answer, std::uint32_t slots, std::uint32_t count) {
+  if (answer.Failed) return true;
   if (answer.Slots != slots) return false;
   for (std::uint32_t i = 0; i < slots; ++i) {
     std::int32_t given = answer.Given[i];
@@ -357,7 +404,7 @@ void Abandon(bool at_work) {
   ClearMatlabInterrupt();
   unsigned records = current.Sizes.Count ? current.Sizes.Arrays[0].Columns / 2 : 0;
   mexErrMsgIdAndTxt(kInterruptedId, "ERROR : interrupted after record %u of %u\n",
-                    unsigned(link.View->Taken), records);
+                    unsigned(link.View->Records), records);
 }
 
 // Between the turns of a wait for the bridge (every kChannelTurnMs): where the module looks at
@@ -375,18 +422,19 @@ void WhileBridgeEnds() {
 
 // Waits for the bridge to be free of an abandoned call: its last message, the Answer, or the
 // Sizes after which it takes a new call in place of Made, is dropped. Then the stop request is
-// lowered, for the next call.
-void AwaitAbandoned() {
+// lowered, for the next call. False when the bridge ended first: the call goes to a new one.
+bool AwaitAbandoned() {
   while (link.Abandoned) {
     BridgeHeader header;
     BridgeReader in;
     if (ChannelReceive(link.End, link.FreePace, kChannelForever, WhileBridgeEnds) !=
         kChannelArrived)
-      FailLink(kEnded);
+      return false;
     if (TakeMessage(link.End, message, &header, in) != kReadDone) FailLink(kBroken);
     link.Abandoned = header.Kind != kBridgeAnswer && header.Kind != kBridgeSizes;
   }
   link.View->Stop = 0;
+  return true;
 }
 
 // The warning the command gave before the wait, given to the host with its identifier, then
@@ -399,15 +447,20 @@ void GiveWarning(const BridgeSizes &sizes) {
 
 // The call, and the bridge's answer: first, unless the call ends before the driver is loaded,
 // the sizes of the arrays its command makes, which this host makes before the driver is
-// touched, so that running out of memory here holds nothing there.
-void AskBridge(int nlhs, int nrhs, const mxArray *prhs[]) {
+// touched, so that running out of memory here holds nothing there. False when the bridge
+// ended before it took the call, so that nothing of it has run; a bridge that ends once it has
+// ends the call.
+bool AskBridge(int nlhs, int nrhs, const mxArray *prhs[]) {
   awaiting_answer = false;
-  AwaitAbandoned();
-  DescribeCall(current.Call, nlhs, nrhs, prhs);
+  if (!AwaitAbandoned()) return false;
+  if (!DescribeCall(current.Call, nlhs, nrhs, prhs)) return false;
   Send(kBridgeCall, current.Call);
   current.Sizes.Count = 0;
   BridgeReader in;
-  if (Receive(kBridgeSizes, link.SizesPace, in) == kBridgeSizes) {
+  std::uint32_t kind = Receive(kBridgeSizes, link.SizesPace, in);
+  if (kind == 0 && !ChannelTaken(link.End)) return false;
+  if (kind == 0) FailLink(kEnded);
+  if (kind == kBridgeSizes) {
     if (!GetFields(in, &current.Sizes)) FailLink(kBroken);
     GiveWarning(current.Sizes);
     // A Ctrl-C by now: the bridge waits for Made, which never comes, and takes the next call.
@@ -416,8 +469,9 @@ void AskBridge(int nlhs, int nrhs, const mxArray *prhs[]) {
     current.Made.Mapping = Announce();
     Send(kBridgeMade, current.Made);
     awaiting_answer = true;
-    BridgeKind kind = Receive(kBridgeAnswer, link.AnswerPace, in);
+    kind = Receive(kBridgeAnswer, link.AnswerPace, in);
     awaiting_answer = false;
+    if (kind == 0) FailLink(kEnded);
     if (kind != kBridgeAnswer) FailLink(kBroken);
   }
   int wanted = nlhs > 1 ? nlhs : 1;
@@ -425,6 +479,7 @@ void AskBridge(int nlhs, int nrhs, const mxArray *prhs[]) {
   if (!GetFields(in, &current.Answer) ||
       !AnswerHolds(current.Answer, current.Slots, current.Sizes.Count))
     FailLink(kBroken);
+  return true;
 }
 
 // What the command printed, its error, or its outputs, copied once from the mapping.
@@ -446,12 +501,29 @@ void HandOver(mxArray *plhs[]) {
 
 } // namespace
 
-// The bridge starts at the module's first call and ends when the module is cleared.
-void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
-  if (!link.Process) {
+// A bridge started and greeted; one that ends before its Hello (as an antivirus may end it) is
+// started once more.
+void Connect() {
+  for (int start = 0; start < 2; ++start) {
     if (!StartBridge()) mexErrMsgTxt(kNotStarted);
     mexAtExit(EndBridge);
+    const char *text = Greet();
+    if (!text) return;
+    if (text != kEnded) FailLink(text);
+    CloseLink();
   }
-  AskBridge(nlhs, nrhs, prhs);
+  mexErrMsgTxt(kNotStarted);
+}
+
+// The bridge starts at the module's first call and ends when the module is cleared. One that
+// has ended since, or ends before it takes the call, is closed, and the call goes to a new one
+// (once: a bridge that keeps ending so could not be started).
+void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+  for (int start = 0;; ++start) {
+    if (!link.Process) Connect();
+    if (AskBridge(nlhs, nrhs, prhs)) break;
+    CloseLink();
+    if (start == 1) mexErrMsgTxt(kNotStarted);
+  }
   HandOver(plhs);
 }

@@ -30,6 +30,10 @@ const std::uint32_t kBridgeMagic = 0x42355651; // "QV5B"
 #define QV5_BRIDGE_VERSION 3
 #endif
 const std::uint32_t kBridgeVersion = QV5_BRIDGE_VERSION;
+// What the user sees when the two are of different versions or builds.
+const char kBridgeOtherVersionText[] =
+    "ERROR : qv5_bridge.exe and this module are of different versions: "
+    "rebuild the modules from the archive's source folder\n";
 
 enum BridgeKind : std::uint32_t {
   kBridgeCall = 1,

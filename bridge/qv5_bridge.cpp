@@ -21,6 +21,9 @@
 void Spoil(BridgeSizes &sizes);
 void Spoil(BridgeAnswer &answer);
 void Spoil(BridgeHeader &header);
+void Spoil(BridgeHello &hello);
+void Spoil(BridgeReader &call);
+void Spoil(BridgeKind sent);
 
 // An input as the caller's host described it (Data: its First), or an output array, which lies
 // in the mapping once the caller's host has made them all (null until then).
@@ -90,7 +93,9 @@ template <typename Message> bool Send(BridgeKind kind, Message &message) {
   PutFields(outgoing, message);
   BridgeHeader header = HeaderOf(outgoing, kind);
   Spoil(header);
-  return SendBridgeMessage(module, outgoing, header);
+  bool sent = SendBridgeMessage(module, outgoing, header);
+  Spoil(kind);
+  return sent;
 }
 
 // The module's next message, as long as it takes: kReadEnded when the module has gone.
@@ -199,15 +204,11 @@ bool Run(const CaptureCommand &command) {
   const mxArray *prhs[kBridgeMaxInputs];
   for (int i = 0; i < kBridgeMaxInputs; ++i)
     prhs[i] = &inputs[i];
-  call.Sizes.Count = 0;
-  call.Answer.Failed = 0;
-  call.Answer.PrintedLength = 0;
-  call.Answer.ErrorLength = 0;
   std::memset(slots, 0, sizeof slots);
   call.Sizes.WarningId[0] = '\0';
   call.Sizes.WarningLength = 0;
   call.Questions = 0;
-  channel->Taken = 0;
+  channel->Records = 0;
   int abort = setjmp(call.Abort);
   if (abort == 0) RunCapture(command, call.Call.Nlhs, slots, call.Call.Nrhs, prhs);
   GiveInstrument();
@@ -223,15 +224,24 @@ void Fail(const char *text) {
 // Serves the call in INCOMING; false when the module has gone or said what no call may.
 bool Serve(BridgeReader &in) {
   for (;;) {
-    if (!GetFields(in, &call.Call)) return false;
-    if (!TakeMapping(call.Call.Mapping) || !TakeFolderAndEnvironment(call.Call)) return false;
+    call.Sizes.Count = 0;
+    call.Answer.Failed = 0;
+    call.Answer.PrintedLength = 0;
+    call.Answer.ErrorLength = 0;
+    call.Answer.Slots = 0;
+    Spoil(in);
+    if (!GetFields(in, &call.Call) || !TakeMapping(call.Call.Mapping) ||
+        !TakeFolderAndEnvironment(call.Call)) {
+      // A call this bridge cannot read comes from a module of another build.
+      Fail(kBridgeOtherVersionText);
+      return Send(kBridgeAnswer, call.Answer);
+    }
     for (std::uint32_t i = 0; i < call.Call.Described; ++i)
       inputs[i] = {call.Call.Inputs[i].Facts, call.Call.Inputs[i].First, &inputs[i].First};
     int wanted = call.Call.Nlhs > 1 ? call.Call.Nlhs : 1;
     call.Answer.Slots = std::uint32_t(wanted < kBridgeMaxSlots ? wanted : kBridgeMaxSlots);
     const CaptureCommand *command = FindCommand(call.Call.Command);
     if (!command) {
-      call.Answer.PrintedLength = 0;
       Fail(kUnknownCommand);
     } else if (!Run(*command)) {
       in = next_call; // the host ended the call while making the arrays: this is its next
@@ -324,7 +334,7 @@ void HostReadyForDriver() {
 // record but the last, so the questions before this one are the records taken, which the
 // module reads to say after which record the call stopped.
 bool HostInterruptPending() {
-  channel->Taken = call.Questions++;
+  channel->Records = call.Questions++;
   return channel->Stop != 0;
 }
 
@@ -360,6 +370,12 @@ int main(int argc, char **argv) {
       outgoing.Size = kBridgeHeaderBytes;
       outgoing.Overflow = false;
       SendBridgeMessage(module, outgoing, HeaderOf(outgoing, kBridgeAnswer));
+    }
+    if (read == kReadDone && header.Kind == kBridgeHello) {
+      // The module's first message: answered with this bridge's layout, which it compares.
+      BridgeHello hello = {kBridgeFingerprint};
+      if (!Send(kBridgeHello, hello)) return 0;
+      continue;
     }
     if (read != kReadDone || header.Kind != kBridgeCall || !Serve(in)) return 0;
   }

@@ -1,6 +1,9 @@
-// qv5_bridge.exe sends its messages as written.
+// qv5_bridge.exe sends and reads its messages as written.
 #include "protocol.h"
 
 void Spoil(BridgeSizes &) {}
 void Spoil(BridgeAnswer &) {}
 void Spoil(BridgeHeader &) {}
+void Spoil(BridgeHello &) {}
+void Spoil(BridgeReader &) {}
+void Spoil(BridgeKind) {}

@@ -1,8 +1,8 @@
 # Assembles the Octave package qv5-VERSION.tar.gz from the source tree alone, as pkg install
-# expects it: DESCRIPTION, COPYING, INDEX, the help texts and the examples in inst/ (on the
-# path after pkg load, so that the examples run by name) with the examples' helpers in
-# inst/private/, and in src/ the sources with a Makefile that builds the modules and the
-# simulated instrument with mkoctfile.
+# expects it: DESCRIPTION, COPYING, NEWS (which news qv5 shows), INDEX, the help texts and the
+# examples in inst/ (on the path after pkg load, so that the examples run by name) with the
+# examples' helpers in inst/private/, and in src/ the sources with a Makefile that builds the
+# modules and the simulated instrument with mkoctfile.
 # SOURCE_DIRS names the source folders and COMMANDS the build's commands, each separated by
 # commas; the Makefile, FILES and INDEX list the commands from there.
 #   cmake -DSOURCE_DIR=... -DOUTPUT_DIR=... -DVERSION=... -DSOURCE_DIRS=... -DCOMMANDS=... -P octave_package.cmake
@@ -12,6 +12,7 @@ set(PROJECT_VERSION ${VERSION})
 string(TIMESTAMP QV5_DATE "%Y-%m-%d" UTC)
 configure_file(${SOURCE_DIR}/packaging/octave/DESCRIPTION.in ${stage}/DESCRIPTION @ONLY)
 configure_file(${SOURCE_DIR}/LICENSE ${stage}/COPYING COPYONLY)
+configure_file(${SOURCE_DIR}/packaging/octave/NEWS.in ${stage}/NEWS @ONLY)
 string(REPLACE "," ";" COMMANDS "${COMMANDS}")
 string(JOIN " " PACKAGE_COMMANDS ${COMMANDS})
 list(TRANSFORM COMMANDS PREPEND " " OUTPUT_VARIABLE indexed)

@@ -223,8 +223,12 @@ void Configure(Held &held, const CaptureCommand &command, Request &request) {
   Check(held, DRIVER(held, SetSampleFrequency, &SampleFrequency),
         "ERROR : SetSampleFrequency(&SampleFrequency)\n");
   Check(held, DRIVER(held, SetPostSamples, RecordLength), "ERROR : SetPostSamples(RecordLength)\n");
-  Check(held, DRIVER(held, SetCoupling, 1, command.Coupling), command.CouplingError1);
-  Check(held, DRIVER(held, SetCoupling, 2, command.Coupling), command.CouplingError2);
+  for (int channel = 1; channel <= 2; ++channel) {
+    char text[40];
+    std::snprintf(text, sizeof text, "ERROR : SetCoupling(%d,%u)\n", channel,
+                  unsigned(command.Coupling));
+    Check(held, DRIVER(held, SetCoupling, channel, command.Coupling), text);
+  }
   // The driver may have coerced the frequency: the mode follows what it wrote back.
   if (SampleFrequency == kFrequencyLimit)
     Check(held, DRIVER(held, SetMeasureMode, 1), "ERROR : SetMeasureMode(1)\n");

@@ -6,12 +6,10 @@
 #include "host_api.h"
 
 struct CaptureCommand {
-  const char *Name;           // as the user calls it, for the text on too many outputs
-  const char *Usage;          // printed when the call has not exactly CaptureInputs inputs
-  bool TakesCount;            // a fifth input: the number of records
-  std::uint16_t Coupling;     // passed to SetCoupling for both channels
-  const char *CouplingError1; // the failure texts of those two calls
-  const char *CouplingError2;
+  const char *Name;       // as the user calls it, for the text on too many outputs
+  const char *Usage;      // printed when the call has not exactly CaptureInputs inputs
+  bool TakesCount;        // a fifth input: the number of records
+  std::uint16_t Coupling; // passed to SetCoupling for both channels
   bool Stamp; // second output: for each record, the UTC time of day in ms at which it was read
 };
 

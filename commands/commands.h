@@ -1,6 +1,7 @@
 // Every command, described once: the modules, the bridge, the fuzzer and the benchmarks take
-// their commands from this table, and the build its list of modules (one line each, opening
-// with the command's name).
+// their commands from this table, and the build and the tests their list of commands, read by
+// CMake from the name each descriptor opens with (laid out as it may be) and checked against
+// this table as each module compiles (command_list_check.cpp).
 #pragma once
 
 #include "capture.h"
@@ -11,20 +12,20 @@ inline constexpr CaptureCommand kCommands[] = {
     {"scopegrab",
      "Four input arguments required for measurements : \n"
      " >>scopegrab(samplefreq,#samples,sensitivity1,sensitivity2)\n",
-     false, 0, "ERROR : SetCoupling(1,0)\n", "ERROR : SetCoupling(2,0)\n", false},
+     false, 0, false},
     // [samples, stamp, settings] = scopestamp(...): the capture of scopegrab with coupling 1,
     // and the UTC time of day in ms at which it was read out. Its usage text names scopegrab
     // and closes after the line break: kept as the design has it.
     {"scopestamp",
      "Four input arguments required for measurements : \n"
      " >>scopegrab(samplefreq,#samples,sensitivity1,sensitivity2\n)",
-     false, 1, "ERROR : SetCoupling(1,1)\n", "ERROR : SetCoupling(2,1)\n", true},
+     false, 1, true},
     // [samples, stamps, settings] = scopeseries(..., count): count captures of scopegrab from
     // one opening, record k in columns 2k-1 and 2k, and the time at which each was read out.
     {"scopeseries",
      "Five input arguments required for measurements : \n"
      " >>scopeseries(samplefreq,#samples,sensitivity1,sensitivity2,count)\n",
-     true, 0, "ERROR : SetCoupling(1,0)\n", "ERROR : SetCoupling(2,0)\n", true},
+     true, 0, true},
 };
 
 inline constexpr bool SameName(const char *a, const char *b) {

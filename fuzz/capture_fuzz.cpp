@@ -1,6 +1,12 @@
 // Drives every command through the minimal host with random argument counts, classes, sizes
-// and values, random simulator faults and random output counts, and checks after every call
-// what must always hold: a known kind of text, a well-formed result, the driver released.
+// and values (mostly short series), random simulator faults, a driver that spoils the
+// floating-point state and random output counts, and checks after every call what must always
+// hold: a known kind of text, a well-formed result, the driver released, no output slot
+// written past those given and the floating-point state as it was. A longer run:
+//   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQV5_FUZZ=ON -DQV5_TESTS=OFF -DQV5_OCTAVE=OFF
+//   cmake --build build-fuzz
+//   export QV5_SIM_UNPACED=1 LD_LIBRARY_PATH=build-fuzz/sim
+//   build-fuzz/fuzz/capture_fuzz -max_total_time=3600 build-fuzz/fuzz/corpus
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cmath>

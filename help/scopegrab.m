@@ -19,8 +19,9 @@
 %   SENSITIVITY1  input range of channel 1, in volts full scale; the instrument picks the
 %   SENSITIVITY2  smallest range that holds it (the simulated one: 0.2 to 80 V). Signals
 %                 beyond the range are clipped.
-%   Each argument must be a real double (DOUBLE(X) makes one); only its first element is
-%   used.
+%   Each argument is one number, a real double: of a vector or matrix only the first
+%   element is used. Read a number given as text with STR2DOUBLE (DOUBLE would give its
+%   character codes); DOUBLE(X) makes a double of another class.
 %
 %   Every call loads the driver qv5_m.dll, opens the instrument, measures, and closes the
 %   instrument and releases the driver again, also after an error. On Windows that is the
@@ -42,32 +43,36 @@
 %   returns, so it needs about twice the result's memory, and can fail after the capture
 %   with "out of memory or dimension too large for Octave's index type".
 %
-%   Errors, and what to do about them:
+%   Errors, and what to do about them, each with the identifier it carries in Octave and
+%   in a MATLAB that has identifiers (R11 has none), for a script to test (ERR.IDENTIFIER
+%   after CATCH ERR):
 %     ERROR : scopegrab gives at most 2 outputs
-%       Ask for M, or M and S. Said before the instrument is opened.
+%       (qv5:tooManyOutputs) Ask for M, or M and S. Said before the instrument is opened.
 %     Failed to load library qv5_m.dll
-%       Install the QV5 driver, or put the folder of qv5_m.dll on the library search path
-%       (PATH on Windows, LD_LIBRARY_PATH on Linux). 32-bit MATLAB needs a 32-bit driver.
+%       (qv5:driverNotLoaded) Install the QV5 driver, or put the folder of qv5_m.dll on the
+%       library search path (PATH on Windows, LD_LIBRARY_PATH on Linux). 32-bit MATLAB
+%       needs a 32-bit driver.
 %     ERROR : Device QV5 not found!!
-%       Connect the instrument; close any other program that holds it.
+%       (qv5:deviceNotFound) Connect the instrument; close any other program that holds it.
 %     ERROR : Sample frequency requested is not supported by the connected device!! [QV5]
-%       Ask for at most 100000000 Hz.
+%       (qv5:frequency) Ask for at most 100000000 Hz.
 %     ERROR : #samples must be between 1 and 65535
-%       Ask for 1 to 65535 samples.
+%       (qv5:samples) Ask for 1 to 65535 samples.
 %     ERROR : samplefreq must be a real double
-%       (likewise #samples, sensitivity1, sensitivity2) Pass a real, non-empty double, not
-%       text, a logical, an integer or single type, a cell or a struct.
+%       (qv5:notRealDouble; likewise #samples, sensitivity1, sensitivity2) Pass a real,
+%       non-empty double, not text (STR2DOUBLE reads one), a logical, an integer or single
+%       type, a cell or a struct.
 %     ERROR : qv5_m.dll has no entry point NAME
-%       The qv5_m.dll found is not a QV5 driver, or too old.
+%       (qv5:driverIncomplete) The qv5_m.dll found is not a QV5 driver, or too old.
 %     ERROR : SetSensitivity(1, &CH!_Sens)
 %     ERROR : SetSensitivity(2, &CH2_Sens)
-%       The instrument has no range that large (or the value is not positive): choose a
-%       smaller one.
+%       (qv5:driverCall) The instrument has no range that large (or the value is not
+%       positive): choose a smaller one.
 %     ERROR : SetSampleFrequency(&SampleFrequency)
-%       The instrument refused the rate (0, for one).
+%       (qv5:driverCall) The instrument refused the rate (0, for one).
 %     ERROR : SetRecordLength(RecordLength)
-%       The instrument refused the record length; a line "ERRORCODE : 0x..h  N" before it
-%       gives the driver's code and the length.
+%       (qv5:driverCall) The instrument refused the record length; a line
+%       "ERRORCODE : 0x..h  N" before it gives the driver's code and the length.
 %     ERROR : SetPostSamples(RecordLength)
 %     ERROR : SetCoupling(1,0)
 %     ERROR : SetCoupling(2,0)
@@ -78,16 +83,21 @@
 %     ERROR : SetTriggerSource(5)
 %     ERROR : StartMeasurement()
 %     ERROR : GetMeasurement(CH1_data, CH2_data)
-%       The instrument refused that step: check its connection and try again.
+%       (qv5:driverCall) The instrument refused that step: check its connection and try
+%       again.
 %   Through the 64-bit bridge (64-bit MATLAB and Octave on Windows), also:
 %     ERROR : qv5_bridge.exe could not be started
-%       It is missing beside the module, or cannot run.
+%       (qv5:bridgeNotStarted) It is missing beside the module, or cannot run.
 %     ERROR : qv5_bridge.exe ended during the call
-%       It died, as when the driver crashes; the next call starts a new one.
+%       (qv5:bridgeEnded) It died, as when the driver crashes; the next call starts a new
+%       one.
 %     ERROR : qv5_bridge.exe gave a broken answer
-%       Its answer was garbled; try again.
+%       (qv5:bridgeBroken) Its answer was garbled; try again.
 %     ERROR : QV5 is in use by another host
-%       Another host's call has the instrument: try again once it is done.
+%       (qv5:inUse) Another host's call has the instrument: try again once it is done.
+%     ERROR : qv5_bridge.exe and this module are of different versions: rebuild the modules from the archive's source folder
+%       (qv5:bridgeVersion) The modules were built from other sources than the bridge's:
+%       run build_bridge_modules again in the win64\source folder of the same archive.
 %
 %   Example:
 %     [m, s] = scopegrab(1.2e6, 500, 3, 3);  % asks for 1.2 MHz and 3 V ranges
@@ -99,7 +109,39 @@
 %   On the simulated instrument that is 500 samples at 1 MHz in the 4 V ranges: 0.5 ms, five
 %   periods of its 10 kHz sine on channel 1 and two of its 4 kHz square wave on channel 2.
 %
-%   More examples: capture_demo, plot_capture, stamp_loop and series_average (in Octave by
-%   name after PKG LOAD QV5; in MATLAB in the examples folder of the archive).
+%   More examples: capture_demo, plot_capture, stamp_loop and series_average: with the
+%   Octave package on Linux by name after PKG LOAD QV5; from the Windows archive, in MATLAB
+%   or Octave, in its examples folder. In Octave, TEST SCOPEGRAB runs its tests (on the
+%   simulated instrument) and DEMO SCOPEGRAB plots a capture.
 %
 %   See also SCOPESTAMP, SCOPESERIES.
+
+% Tests and a demo for Octave's TEST and DEMO, on the simulated instrument.
+%!test
+%! [m, s] = scopegrab(1e6, 500, 4, 4);
+%! assert(size(m), [500 2]);
+%! assert(s, [1e6 4 4]);
+%! assert(max(m(:, 1)), 1.5, 0.01);      % the 1.5 V sine of channel 1
+%! assert(unique(m(:, 2))', [-1 1]);      % the 1 V square wave of channel 2
+%!test
+%! [m, s] = scopegrab(3e7, 100, 3, 0.3);  % a rate and ranges the instrument does not have
+%! assert(s, [25e6 4 0.4]);
+%!test
+%! [m, s] = scopegrab([2e6 5], [300 7], [4 99], [4 99]);  % only the first elements count
+%! assert(size(m), [300 2]);
+%! assert(s, [2e6 4 4]);
+%!test
+%! m = scopegrab(1e6, 10.9, 4, 4);        % fractions are cut off
+%! assert(size(m), [10 2]);
+%!error id=qv5:samples scopegrab(1e6, 70000, 4, 4)
+%!error <#samples must be between 1 and 65535> scopegrab(1e6, 70000, 4, 4)
+%!error id=qv5:frequency scopegrab(2e8, 500, 4, 4)
+%!error id=qv5:notRealDouble scopegrab('1e6', 500, 4, 4)
+%!error id=qv5:driverCall scopegrab(1e6, 500, 1000, 4)
+%!error id=qv5:tooManyOutputs [a, b, c] = scopegrab(1e6, 500, 4, 4)
+%!demo
+%! [m, s] = scopegrab(1e6, 500, 4, 4);
+%! t = (0:size(m, 1) - 1)' / s(1);
+%! plot(t * 1000, m);
+%! xlabel('ms'); ylabel('V'); legend('channel 1', 'channel 2');
+%! title(sprintf('scopegrab: %d samples at %g Hz', size(m, 1), s(1)));

@@ -7,6 +7,10 @@
 %   that RESHAPE(M, NSAMPLES, 2, COUNT) gives the records as pages. T is a 1-by-COUNT row:
 %   element k is the UTC time of day in whole milliseconds, 0 to 86399999, at which record k
 %   had been read from the instrument; records read within the same millisecond share it.
+%   A stamp marks the end of its record, read once the record has been transferred: the
+%   first sample of record k was taken at about T(k) - (NSAMPLES-1)/S(1)*1000 ms, and the
+%   record began (its first sample period) at about T(k) - NSAMPLES/S(1)*1000 ms; both are
+%   late by the transfer's time, and early by up to 1 ms, as T is cut to whole ms.
 %   M = SCOPESERIES(...) returns the records alone and does not read the clock.
 %   [M, T, S] = SCOPESERIES(...) also returns S, the rate and the two ranges used for every
 %   record, as SCOPEGRAB does (see HELP SCOPEGRAB); build a time axis from S(1).
@@ -34,13 +38,14 @@
 %
 %   Errors besides those of SCOPEGRAB:
 %     ERROR : scopeseries gives at most 3 outputs
-%       Ask for M, M and T, or M, T and S. Said before the instrument is opened.
+%       (qv5:tooManyOutputs) Ask for M, M and T, or M, T and S. Said before the
+%       instrument is opened.
 %     ERROR : count must be a real double
-%       Pass a real, non-empty double.
+%       (qv5:notRealDouble) Pass a real, non-empty double.
 %     ERROR : count must be at least 1
-%       Ask for one record or more.
+%       (qv5:count) Ask for one record or more.
 %     ERROR : #samples * count must be at most 16777216
-%       Ask for fewer or shorter records.
+%       (qv5:seriesTooLong) Ask for fewer or shorter records.
 %   A failure at record k (ERROR : StartMeasurement() or GetMeasurement(CH1_data, CH2_data))
 %   ends the call with no output; the instrument is closed and the driver released.
 %
@@ -51,6 +56,29 @@
 %     in_record = (0:499)' / s(1);                  % seconds from a record's first sample
 %     fprintf('10 records at %g Hz within %d ms\n', s(1), t(end) - t(1));
 %
-%   More examples: series_average (see HELP SCOPEGRAB for where the examples are).
+%   More examples: series_average (see HELP SCOPEGRAB for where the examples are); in
+%   Octave, TEST SCOPESERIES and DEMO SCOPESERIES.
 %
 %   See also SCOPEGRAB, SCOPESTAMP.
+
+% Tests and a demo for Octave's TEST and DEMO, on the simulated instrument.
+%!test
+%! [m, t, s] = scopeseries(1e6, 130, 4, 4, 3);
+%! assert(size(m), [130 6]);
+%! assert(size(t), [1 3]);
+%! assert(all(diff(t) >= 0) | t(end) < t(1));  % in order, unless across UTC midnight
+%! assert(s, [1e6 4 4]);
+%! assert(~isequal(m(:, 3), m(:, 1)));     % the signal runs on from record to record
+%!test
+%! m = scopeseries(1e6, 10, 4, 4, 1);
+%! assert(size(m), [10 2]);
+%!error id=qv5:count scopeseries(1e6, 500, 4, 4, 0)
+%!error id=qv5:seriesTooLong scopeseries(1e6, 65535, 4, 4, 257)
+%!error id=qv5:notRealDouble scopeseries(1e6, 500, 4, 4, '3')
+%!demo
+%! [m, t, s] = scopeseries(1e6, 500, 4, 4, 10);
+%! records = reshape(m, 500, 2, 10);
+%! plot((0:499) / s(1) * 1000, squeeze(records(:, 1, :)), 'color', [0.7 0.7 0.7], ...
+%!      (0:499) / s(1) * 1000, mean(records(:, 1, :), 3), 'k');
+%! xlabel('ms from the first sample'); ylabel('V');
+%! title(sprintf('scopeseries: 10 records of channel 1 within %d ms, and their average', t(end) - t(1)));

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need on Debian 12: the native toolchain and test
 # libraries, GNU Octave with a virtual display (where the examples show their plots in
-# windows), the 32-bit and 64-bit Windows cross toolchains and Wine (32-bit and 64-bit
-# together) to run what they build.
+# windows) and Ghostscript (with which octave-cli's fltk writes a plot to PNG), the 32-bit
+# and 64-bit Windows cross toolchains and Wine (32-bit and 64-bit together) to run what they
+# build.
 # Does nothing when all of it is there already.
 set -euo pipefail
 packages=(
   build-essential cmake python3 libgtest-dev libbenchmark-dev clang libclang-rt-14-dev clang-format
-  octave liboctave-dev gnuplot-nox fonts-freefont-otf xvfb xauth
+  octave liboctave-dev gnuplot-nox fonts-freefont-otf xvfb xauth ghostscript
   g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 python3-pefile python3-pil
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64
 )

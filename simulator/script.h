@@ -8,7 +8,8 @@
 #include "instrument_functions.h"
 
 // The settings, read from the environment at InitInstrument (QV5_SIM_FPU also when the
-// library loads).
+// library loads). SETTINGS.md beside this file has them in a table, which a test holds to
+// the settings ReadSettings reads.
 struct Settings {
   bool Valid;          // every setting could be read as meant
   bool Absent;         // QV5_SIM_ABSENT=1: no instrument connected

@@ -36,6 +36,64 @@ extern "C" int nanosleep(const timespec *request, timespec *remaining) {
 
 namespace {
 
+// While set, what the interposed clock_gettime below gives for the real-time clock.
+bool clockSet = false;
+timespec clockNow;
+
+} // namespace
+
+// Takes the place of the C library's for the whole test program: its own answers but while
+// a test sets the real-time clock, which GetSystemTime then reads.
+extern "C" int clock_gettime(clockid_t clock, timespec *now) {
+  if (clockSet && clock == CLOCK_REALTIME) {
+    *now = clockNow;
+    return 0;
+  }
+  static int (*const real)(clockid_t, timespec *) =
+      reinterpret_cast<int (*)(clockid_t, timespec *)>(dlsym(RTLD_NEXT, "clock_gettime"));
+  return real(clock, now);
+}
+
+namespace {
+
+// A moment of the real-time clock and the UTC date and time GetSystemTime makes of it: the
+// milliseconds are the whole ones, a nanosecond short of the next counting as the one before.
+struct ClockCase {
+  time_t Seconds;
+  long Nanoseconds;
+  WORD Year, Month, Day, DayOfWeek, Hour, Minute, Second, Milliseconds;
+};
+const ClockCase kClock[] = {
+    {0, 0, 1970, 1, 1, 4, 0, 0, 0, 0},
+    {0, 999999, 1970, 1, 1, 4, 0, 0, 0, 0},
+    {0, 1000000, 1970, 1, 1, 4, 0, 0, 0, 1},
+    {0, 1999999, 1970, 1, 1, 4, 0, 0, 0, 1},
+    {0, 500000000, 1970, 1, 1, 4, 0, 0, 0, 500},
+    {0, 999999999, 1970, 1, 1, 4, 0, 0, 0, 999},
+    {86399, 999999999, 1970, 1, 1, 4, 23, 59, 59, 999},
+    {951868799, 998000000, 2000, 2, 29, 2, 23, 59, 59, 998},
+    {1798156800 + 47107, 250000000, 2026, 12, 25, 5, 13, 5, 7, 250},
+};
+
+TEST(GetSystemTime, GivesTheUtcTimeInWholeMilliseconds) {
+  for (const ClockCase &c : kClock) {
+    clockNow = {c.Seconds, c.Nanoseconds};
+    clockSet = true;
+    SYSTEMTIME now;
+    GetSystemTime(&now);
+    clockSet = false;
+    std::string what = std::to_string(c.Seconds) + " s " + std::to_string(c.Nanoseconds) + " ns";
+    EXPECT_EQ(now.wYear, c.Year) << what;
+    EXPECT_EQ(now.wMonth, c.Month) << what;
+    EXPECT_EQ(now.wDay, c.Day) << what;
+    EXPECT_EQ(now.wDayOfWeek, c.DayOfWeek) << what;
+    EXPECT_EQ(now.wHour, c.Hour) << what;
+    EXPECT_EQ(now.wMinute, c.Minute) << what;
+    EXPECT_EQ(now.wSecond, c.Second) << what;
+    EXPECT_EQ(now.wMilliseconds, c.Milliseconds) << what;
+  }
+}
+
 struct SleepCase {
   unsigned Milliseconds;
   time_t Seconds;

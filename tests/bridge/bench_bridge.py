@@ -8,7 +8,9 @@ host does not count; the two ways alternate round by round, and each way's best 
 so that a busy moment of the machine weighs on neither. Last, the processor time per call of
 each process (the host, the bridge and Wine's server, from /proc, which holds what
 GetProcessTimes reports), over many calls in one host after a warm-up: at once and with the
-records taking their time, where the side that waits for the other has nothing to do."""
+records taking their time, where the side that waits for the other has nothing to do. And the
+resident memory of the host and the bridge after small calls, then after one series of 256 MiB
+and small calls again."""
 import argparse
 import os
 import subprocess
@@ -75,9 +77,16 @@ def wine_server():
     return None
 
 
-def processor_per_call(args, host, module, line, settings, calls):
-    """Processor seconds per call of the host, the bridge and Wine's server: CALLS calls in
-    one host after as many to warm up, the calls of each batch given at once."""
+def resident_kib(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
+def start_host(args, host, module):
+    """A host of MODULE, and a function that gives it lines and waits for their calls' ends."""
     env = dict(os.environ, WINEPATH=windows_path(args.sim), MEXHOST_SHAPES_ONLY="1")
     run = subprocess.Popen(["wine", host, windows_path(module), "--script", "-"], env=env,
                            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
@@ -93,13 +102,39 @@ def processor_per_call(args, host, module, line, settings, calls):
             if text.startswith("error: ") and text != "error: none\n":
                 raise SystemExit("a call failed: " + text)
             ends += text.startswith("end")
+    return run, batch
 
+
+def processes_of(module):
+    key = windows_path(module).lower()
+    return {"host": processes_with(key),
+            "bridge": processes_with(os.path.join(os.path.dirname(key), "qv5_bridge.exe"))}
+
+
+def print_memory(args, ways, module):
+    small, big = "call 1 1e6 500 4 4 1", "call 1 1e6 65535 4 4 256"
+    print("resident memory (KiB): after 20 small series calls / after one of 256 MiB and 20 "
+          "small ones:")
+    for way in ("32", "64"):
+        path = module(way, "scopeseries")
+        run, batch = start_host(args, ways[way][0], path)
+        batch([small] * 20)
+        before = {k: sum(resident_kib(p) for p in v) for k, v in processes_of(path).items()}
+        batch([big] + [small] * 20)
+        after = {k: sum(resident_kib(p) for p in v) for k, v in processes_of(path).items()}
+        run.stdin.close()
+        run.wait()
+        print("  %s-bit: %s" % (way, ", ".join("%s %d / %d" % (k, before[k], after[k])
+                                              for k in before if way == "64" or k != "bridge")))
+
+
+def processor_per_call(args, host, module, line, settings, calls):
+    """Processor seconds per call of the host, the bridge and Wine's server: CALLS calls in
+    one host after as many to warm up, the calls of each batch given at once."""
+    run, batch = start_host(args, host, module)
     batch(["set %s %s" % item if item[1] is not None else "unset %s" % item[0]
            for item in settings.items()] + [line] * min(calls, 50))
-    key = windows_path(module).lower()
-    processes = {"host": [p for p in processes_with(key)],
-                 "bridge": processes_with(os.path.join(os.path.dirname(key), "qv5_bridge.exe")),
-                 "wineserver": [wine_server()] if wine_server() else []}
+    processes = dict(processes_of(module), wineserver=[wine_server()] if wine_server() else [])
     before = {k: sum(processor_seconds(p) for p in v) for k, v in processes.items()}
     started = time.perf_counter()
     batch([line] * calls)
@@ -137,12 +172,13 @@ def main():
     parser.add_argument("--series", type=int, default=20, help="series calls of a run")
     parser.add_argument("--rounds", type=int, default=6)
     parser.add_argument("--processor-only", action="store_true",
-                        help="measure only the processor time per call")
+                        help="measure only the processor time per call and the memory")
     args = parser.parse_args()
     ways = {"32": (args.host32, args.modules32, ".dll"), "64": (args.host64, args.modules64, ".mexw64")}
     module = lambda way, name: os.path.join(ways[way][1], name + ways[way][2])
     if args.processor_only:
         print_processor(args, ways, module)
+        print_memory(args, ways, module)
         return
     grab = {"32": [], "64": []}
     series = {"32": [], "64": []}
@@ -171,6 +207,7 @@ def main():
     print("  rounds, 64-bit over 32-bit:     %s" %
           " ".join("%.3f" % (b / a) for a, b in zip(series["32"], series["64"])))
     print_processor(args, ways, module)
+    print_memory(args, ways, module)
 
 
 if __name__ == "__main__":

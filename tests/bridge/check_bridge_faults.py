@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """The faults of the bridge path, through the 64-bit minimal host under Wine: a bridge that is
-missing or cannot start, one that dies in mid-call (a driver that crashes, a bridge killed at
-random), answers that arrive broken, a module and a bridge of different versions, two hosts
-calling at once, a host that cannot make an array while another host calls, a host killed in
-a long opening, a process that makes every name the bridge once used, folders and a PATH of
-other characters and lengths, a large environment, the driver's standard error, and clearing
-the module. Each fault gives its fixed text, the host lives on, the next call captures as a
-call before the fault did, and once the host has ended no bridge process is left."""
+missing or cannot start, the start's checks (an old bridge or module, a layout changed without
+a new version, a bridge that cannot read the call, a program that never answers or ends at
+once), bridges that die before, between or during calls (just started, idle, after Sizes,
+while the mapping grows, a driver that crashes, bridges killed at random), answers that arrive
+broken, a module and a bridge of different versions, two hosts calling at once, a host that
+cannot make an array while another host calls, a host killed in a long opening, a process that
+makes every name the bridge once used, folders and a PATH of other characters and lengths, a
+large environment, the driver's standard error, clearing the module, and memory given back
+after a large call. Each fault gives its fixed text, the host lives on, the next call captures
+as a call before the fault did, and once the host has ended no bridge process is left."""
 import argparse
 import os
 import random
@@ -57,14 +60,15 @@ class Host:
     """A 64-bit minimal host with one module, driven line by line through its script input;
     with keep_stderr its standard error is read once it has ended."""
 
-    def __init__(self, args, folder, settings=None, module="scopegrab", keep_stderr=False):
+    def __init__(self, args, folder, settings=None, module="scopegrab", keep_stderr=False,
+                 cwd=None):
         env = dict(os.environ, WINEPATH=windows_path(args.sim))
         env.update(settings or {})
         path = windows_path(os.path.join(folder, module + ".mexw64"))
         self.run = subprocess.Popen(["wine", args.host, path, "--script", "-"], env=env,
                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                     stderr=subprocess.PIPE if keep_stderr else None, text=True,
-                                    encoding="utf-8")
+                                    encoding="utf-8", cwd=cwd)
 
     def say(self, line):
         try:
@@ -149,8 +153,9 @@ def lay_out(args, folder, bridge, modules=None):
     target = os.path.join(folder, "qv5_bridge.exe")
     if bridge == "bridge":
         shutil.copy(os.path.join(args.modules, "qv5_bridge.exe"), target)
-    elif bridge == "spoiling":
-        shutil.copy(args.spoiling, target)
+    elif bridge in ("spoiling", "old", "stand-in"):
+        shutil.copy({"spoiling": args.spoiling, "old": args.old_bridge,
+                     "stand-in": args.stand_in}[bridge], target)
     elif bridge == "not-a-program":
         with open(target, "w") as f:
             f.write("not a program\n")
@@ -205,6 +210,110 @@ def check_fault(args, name, bridge, settings, text, line=CAPTURE):
     status = host.close()
     if status != 0:
         problems.append("the host ended with %d" % status)
+    if not none_left(folder):
+        problems.append("a bridge process is left after the host ended")
+    return problems
+
+
+# The start's checks: each case's name, what stands in qv5_bridge.exe's place beside the modules
+# (the "old" one: the version before; "stand-in": tests/bridge/stand_in.cpp), the host's
+# settings from its start, the text of its first call (None: it captures), whether what was
+# started is ended then, the modules' folder in build-win/mex64 (the module of another
+# version's for an old module), and whether the host's current folder is one over 260 (which
+# Wine does not start a host in: no case yet).
+START_CHECKS = [
+    ("an old bridge", "old", {}, OTHER_VERSION, True, None, False),
+    ("an old module", "bridge", {}, OTHER_VERSION, True, "other-version", False),
+    ("a layout changed without a new version", "spoiling", {"QV5_BRIDGE_SPOIL": "hello-layout"},
+     OTHER_VERSION, True, None, False),
+    ("a bridge that cannot read the call", "spoiling", {"QV5_BRIDGE_SPOIL": "call-unread"},
+     OTHER_VERSION, False, None, False),
+    ("a program that never answers", "stand-in", {"QV5_STAND_IN": "silent"}, NOT_STARTED, True,
+     None, False),
+    ("a program that ends at once", "stand-in", {}, NOT_STARTED, True, None, False),
+]
+
+
+def check_start(args, name, bridge, settings, text, ends, modules, cwd):
+    """A start that is checked: the first call gives its text (None: it captures) within 10 s,
+    nothing is left of what was started, and once the real bridge is there a new start
+    captures (an old module goes on saying so)."""
+    problems = []
+    folder = os.path.join(args.work, "start-%d" % abs(hash(name)))
+    lay_out(args, folder, bridge, modules and os.path.join(args.modules, modules))
+    cwd = long_folder(args.work, "start-folder") if cwd else None
+    if cwd:
+        os.makedirs(cwd, exist_ok=True)
+    host = Host(args, folder, settings, cwd=cwd)
+    started = time.time()
+    got = host.call()
+    took = time.time() - started
+    if got is None or got.get("error") != text or (text and set(got["outputs"]) != {"none"}) or \
+            (not text and not captured(got)) or took > QUICK_S:
+        problems.append("the first call gave %r after %.1f s, expected %r" %
+                        (got and got.get("error"), took, text))
+    if ends and not none_left(folder):
+        problems.append("what stood in the bridge's place was left running")
+    lay_out(args, folder, "bridge", modules and os.path.join(args.modules, modules))
+    host.say("clear")
+    after = host.call({n: None for n in settings})
+    if modules and (after is None or after.get("error") != text):
+        problems.append("the next call gave %r" % (after and after.get("error")))
+    elif not modules and not captured(after):
+        problems.append("the next call gave %r" % (after and after.get("error")))
+    host.close()
+    if not none_left(folder):
+        problems.append("a bridge process is left after the host ended")
+    return problems
+
+
+# Bridges that die before, between or during calls: each case's name, how (a spoiling
+# bridge's QV5_BRIDGE_SPOIL, or "idle": killed between calls), the module and its call, whether
+# a call goes first (so that the bridge is up and its mapping holds the call), the settings of
+# the call that meets the death, and its text: None (it captures from a new bridge) where
+# nothing of it had run. Whatever the text, the next call captures from a bridge other than
+# the one that died.
+BIG_ENVIRONMENT = {"QV5_TEST_BIG_%02d" % i: "x" * 32000 for i in range(40)}  # over 1 MiB
+DEATHS = [
+    ("just started", "die-start", "scopegrab", CAPTURE, False, {}, None),
+    ("idle", "idle", "scopegrab", CAPTURE, True, {}, None),
+    ("idle, the next call's environment outgrowing the mapping", "idle", "scopegrab", CAPTURE,
+     True, BIG_ENVIRONMENT, None),
+    ("after Sizes", "die-sizes", "scopegrab", CAPTURE, True, {}, ENDED),
+    ("while the mapping grows", "die-sizes", "scopeseries", "call 1 1e6 500 4 4 150", False, {},
+     ENDED),
+]
+
+
+def check_death(args, name, how, module, line, first, call_settings, text):
+    """A dead bridge closes the module's link: the call that meets it says it ended only if the
+    bridge had begun it, never "Out of memory"; the next call always starts afresh."""
+    problems = []
+    folder = os.path.join(args.work, "death-%d" % abs(hash(name)))
+    lay_out(args, folder, "spoiling")
+    mark = fresh(os.path.join(args.work, "death-mark-%d" % abs(hash(name))))
+    host = Host(args, folder, {"QV5_BRIDGE_SPOIL_MARK": windows_path(mark)}, module=module)
+    works = lambda got: got is not None and got.get("error") is None and \
+        got["outputs"][0].startswith("500x")
+    if first and not works(host.call(line=line)):
+        problems.append("the first call did not capture")
+    died = bridges(folder)
+    settings = dict(call_settings)
+    if how != "idle":
+        settings["QV5_BRIDGE_SPOIL"] = how
+    else:
+        for pid in died:
+            os.kill(pid, signal.SIGKILL)
+        while set(bridges(folder)) & set(died):
+            time.sleep(0.05)
+    got = host.call(settings, line)
+    if (text is None and not works(got)) or \
+            (text is not None and (got is None or got.get("error") != text)):
+        problems.append("the call gave %r, expected %r" % (got and got.get("error"), text))
+    after = host.call({"QV5_BRIDGE_SPOIL": None}, line)
+    if not works(after) or set(bridges(folder)) & set(died):
+        problems.append("the next call gave %r" % (after and after.get("error")))
+    host.close()
     if not none_left(folder):
         problems.append("a bridge process is left after the host ended")
     return problems
@@ -508,6 +617,49 @@ def check_outgrown(args):
     return problems
 
 
+def shared_mib(pid):
+    """The MiB of the largest view of a shared mapping in the process: Wine keeps a mapping's
+    pages in a file of its server folder, which the process maps."""
+    most = 0
+    try:
+        with open("/proc/%d/maps" % pid) as f:
+            for line in f:
+                words = line.split()
+                if len(words) >= 6 and "/server-" in words[5]:
+                    start, end = (int(x, 16) for x in words[0].split("-"))
+                    most = max(most, (end - start) >> 20)
+    except OSError:
+        pass
+    return most
+
+
+def check_memory_given_back(args):
+    """After one series of 256 MiB, a small call leaves neither the host nor the bridge a
+    mapping of that size (the module makes it anew at the small call's size), as a 32-bit host
+    keeps no array of the call before."""
+    problems = []
+    folder = os.path.join(args.work, "memory")
+    lay_out(args, folder, "bridge")
+    host = Host(args, folder, {"MEXHOST_SHAPES_ONLY": "1"}, module="scopeseries")
+    processes = lambda: bridges(folder) + processes_with(
+        windows_path(os.path.join(folder, "scopeseries.mexw64")))
+    big = host.call(line="call 1 1e6 65535 4 4 256")
+    held = [shared_mib(pid) for pid in processes()]
+    small = host.call(line="call 1 1e6 500 4 4 1")
+    kept = [shared_mib(pid) for pid in processes()]
+    if big is None or big.get("error") or small is None or small.get("error"):
+        problems.append("the calls gave %r and %r" % (big and big.get("error"),
+                                                      small and small.get("error")))
+    if len(held) != 2 or min(held) < 256:
+        problems.append("the big call's mapping is not seen: %r MiB" % held)
+    if not kept or max(kept) >= 64:
+        problems.append("after the small call the processes keep %r MiB" % kept)
+    host.close()
+    if not none_left(folder):
+        problems.append("a bridge process is left after the host ended")
+    return problems
+
+
 def check_clear(args):
     """The bridge lives as long as its module: clearing the module ends it, the next call
     starts one again, and the host's exit ends that one."""
@@ -535,6 +687,8 @@ def main():
     parser.add_argument("--host", required=True, help="the 64-bit minimal host")
     parser.add_argument("--modules", required=True, help="the 64-bit modules and qv5_bridge.exe")
     parser.add_argument("--spoiling", required=True, help="the bridge whose answers break")
+    parser.add_argument("--old-bridge", required=True, help="a bridge of the version before")
+    parser.add_argument("--stand-in", required=True, help="a program that is no bridge")
     parser.add_argument("--squatter", required=True, help="the process that makes names first")
     parser.add_argument("--sim", required=True, help="the folder of the simulated driver")
     parser.add_argument("--crash-report", required=True,
@@ -547,6 +701,9 @@ def main():
     # A crashed bridge is held by a crash report, as Windows' own holds it until dismissed.
     set_crash_debugger(windows_path(args.crash_report) + " %ld %ld")
     checks = [(fault[0], lambda f=fault: check_fault(args, *f)) for fault in FAULTS]
+    checks += [("start: " + case[0], lambda c=case: check_start(args, *c)) for case in START_CHECKS]
+    checks += [("a bridge that dies " + case[0], lambda c=case: check_death(args, *c))
+               for case in DEATHS]
     checks += [("a module of another version", lambda: check_module_of_other_version(args)),
                ("two hosts at once", lambda: check_two_hosts(args))]
     checks += [("a host that cannot make array %d, another host calling" % n,
@@ -558,7 +715,8 @@ def main():
                ("bridges killed at random", lambda: check_killed_bridges(args)),
                ("the driver's standard error", lambda: check_driver_stderr(args)),
                ("a first call that outgrows the mapping", lambda: check_outgrown(args)),
-               ("clearing the module", lambda: check_clear(args))]
+               ("clearing the module", lambda: check_clear(args)),
+               ("memory given back after a large call", lambda: check_memory_given_back(args))]
     if args.only:
         checks = [(n, c) for n, c in checks if args.only in n]
     passed = failed = 0

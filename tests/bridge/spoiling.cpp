@@ -10,6 +10,13 @@
 //   answer-slot     the Answer's last slot names an array that was never made
 //   answer-twice    the Answer names one array in two slots
 //   answer-text     the Answer's printed text claims 2 GB
+//   hello-layout    the Hello carries the fingerprint of a layout with one more field, as a
+//                   build whose messages changed without a new version does
+//   call-unread     the bridge reads each call as one byte shorter than it came, as a bridge
+//                   of another build may
+//   die-start       the bridge ends before its Hello, once: only while the file that
+//                   QV5_BRIDGE_SPOIL_MARK names is missing, which it then makes
+//   die-sizes       the bridge ends once it has sent the Sizes
 #include <cstring>
 
 #include "protocol.h"
@@ -32,6 +39,28 @@ void Spoil(BridgeAnswer &answer) {
   if (Spoiled("answer-slot")) answer.Given[answer.Slots - 1] = 7;
   if (Spoiled("answer-twice") && answer.Slots >= 2) answer.Given[1] = answer.Given[0];
   if (Spoiled("answer-text")) answer.PrintedLength = 0x7fffffffu;
+}
+
+void Spoil(BridgeHello &hello) {
+  wchar_t mark[MAX_PATH];
+  DWORD length = GetEnvironmentVariableW(L"QV5_BRIDGE_SPOIL_MARK", mark, MAX_PATH);
+  if (Spoiled("die-start") && length > 0 && length < MAX_PATH &&
+      CreateFileW(mark, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr) !=
+          INVALID_HANDLE_VALUE)
+    TerminateProcess(GetCurrentProcess(), 1);
+  if (!Spoiled("hello-layout")) return;
+  BridgeLayout wider = LayoutOfMessages();
+  std::uint32_t extra = 0;
+  Field(wider, extra);
+  hello.Fingerprint = wider.Hash;
+}
+
+void Spoil(BridgeReader &call) {
+  if (Spoiled("call-unread") && call.Size > 0) call.Size -= 1;
+}
+
+void Spoil(BridgeKind sent) {
+  if (sent == kBridgeSizes && Spoiled("die-sizes")) TerminateProcess(GetCurrentProcess(), 1);
 }
 
 void Spoil(BridgeHeader &header) {

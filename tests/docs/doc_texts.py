@@ -9,16 +9,18 @@ usage: doc_texts.py block README TAG OUT   the fenced block after <!-- test: TAG
                                             every message the README's table, the help texts
                                             (TEXT ending in .m) and other texts (in double
                                             quotes) document must be what a case expects,
-                                            or one of the bridge's fault texts
+                                            or one of the bridge's fault texts; and the
+                                            identifiers of the README's table are those
+                                            the sources raise, each beside its texts
 """
 import os
 import re
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from run_cases import load_table  # noqa: E402
+from run_cases import expected_identifier, load_table  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bridge"))
-from check_bridge_faults import FAULT_TEXTS  # noqa: E402
+from check_bridge_faults import BROKEN, BUSY, ENDED, FAULT_TEXTS, NOT_STARTED, OTHER_VERSION  # noqa: E402,E501
 
 # The texts of our own: the failures, the error-code line and the usage texts' first lines.
 MESSAGE = re.compile(r"^(ERROR : |ERRORCODE : |Failed to load library |Four input |Five input )")
@@ -63,8 +65,10 @@ QUICK_STARTS = {"windows-64-quick-start": "64-bit MATLAB or Octave on Windows",
 
 
 # What a quick start must say besides its code: on Linux, that the package captures from
-# its simulated instrument.
-QUICK_START_SAYS = {"octave-quick-start": ["Linux", "simulated instrument"]}
+# its simulated instrument, and where the package file comes from.
+QUICK_START_SAYS = {"octave-quick-start": ["Linux", "simulated instrument",
+                                          "built from this source tree", "(#from-source)",
+                                          "build/packages/qv5-1.0.0.tar.gz"]}
 
 
 def anchor(heading):
@@ -113,21 +117,28 @@ def check_hosts(path):
     return problems
 
 
+def cell_messages(cell):
+    """The messages of a cell of the README's table of errors; "(likewise `a`, `b`)" stands for
+    the same message with each name."""
+    found = []
+    texts = re.findall(r"`([^`]*)`", cell)
+    likewise = re.search(r"likewise ([^)]*)\)", cell)
+    names = re.findall(r"`([^`]*)`", likewise.group(1)) if likewise else []
+    messages = [t for t in texts if MESSAGE.match(t)]
+    for text in messages[:1] if names else messages:
+        found.append(text)
+        first = re.match(r"ERROR : (\S+)", text).group(1) if names else None
+        found += [text.replace(first, n, 1) for n in names]
+    return found
+
+
 def readme_messages(path):
     """The messages in the first column of the README's table of errors, and the usage text's
-    first line; "(likewise `a`, `b`)" stands for the same message with each name."""
+    first line."""
     found = []
     for line in open(path).read().splitlines():
         if line.startswith("|"):
-            cell = line.split("|")[1]
-            texts = re.findall(r"`([^`]*)`", cell)
-            likewise = re.search(r"likewise ([^)]*)\)", cell)
-            names = re.findall(r"`([^`]*)`", likewise.group(1)) if likewise else []
-            messages = [t for t in texts if MESSAGE.match(t)]
-            for text in messages[:1] if names else messages:
-                found.append(text)
-                first = re.match(r"ERROR : (\S+)", text).group(1) if names else None
-                found += [text.replace(first, n, 1) for n in names]
+            found += cell_messages(line.split("|")[1])
         elif MESSAGE.match(line):
             found.append(line)
         found += re.findall(r"`(ERRORCODE : [^`]*)`", line)
@@ -161,6 +172,89 @@ def matches(documented, expected):
                for text in expected)
 
 
+IDENTIFIER = re.compile(r"qv5:[A-Za-z]+")
+# The identifiers of the bridge's own errors, by their texts, as the README gives them.
+BRIDGE_IDENTIFIERS = {NOT_STARTED: "qv5:bridgeNotStarted", ENDED: "qv5:bridgeEnded",
+                      BROKEN: "qv5:bridgeBroken", OTHER_VERSION: "qv5:bridgeVersion",
+                      BUSY: "qv5:inUse"}
+# While the bridge's sources raise no identifier yet (its answer carries none), the README
+# may give these without the sources holding them; once they raise any, every one is checked.
+BRIDGE_PENDING = set(BRIDGE_IDENTIFIERS.values()) | {"qv5:outOfMemory"}
+
+
+def source_identifiers(root, folder):
+    """The identifiers the C++ sources of ROOT/FOLDER hold as string literals."""
+    found = set()
+    for name in sorted(os.listdir(os.path.join(root, folder))):
+        if name.endswith((".cpp", ".h")):
+            text = open(os.path.join(root, folder, name)).read()
+            found.update(re.findall(r'"(qv5:[A-Za-z]+)"', text))
+    return found
+
+
+def check_identifiers(readme):
+    """The README's table of errors has an identifier column, and for each message the
+    identifier the error carries (as the case table expects it, or the bridge's); every
+    identifier the sources raise is in the README, and the other way round."""
+    root = os.path.dirname(os.path.abspath(readme))
+    bridge = source_identifiers(root, "bridge")
+    code = source_identifiers(root, "commands") | bridge
+    pending = set() if bridge else BRIDGE_PENDING
+    lines = open(readme).read().splitlines()
+    problems = []
+    if "| error | identifier | cause |" not in lines:
+        problems.append("the README's table of errors has no column of identifiers")
+    for line in lines:
+        if not line.startswith("|") or len(line.split("|")) < 4:
+            continue
+        messages = cell_messages(line.split("|")[1])
+        given = IDENTIFIER.findall(line.split("|")[2])
+        for n, message in enumerate(messages):
+            want = expected_identifier(message + "\n") or BRIDGE_IDENTIFIERS.get(message + "\n")
+            got = given[0] if len(given) == 1 else given[n] if len(given) == len(messages) else \
+                None if not given else "%d identifiers for %d texts" % (len(given), len(messages))
+            if got != want:
+                problems.append("the README gives %r for %r, expected %r" % (got, message, want))
+            else:
+                print("ok   README.md: %s %s" % (got, message))
+    documented = set(IDENTIFIER.findall(open(readme).read()))
+    for name in sorted(code - documented):
+        problems.append("%s is raised by the sources but not in the README" % name)
+    for name in sorted(documented - code - pending):
+        problems.append("%s is in the README but raised by no source" % name)
+    return problems
+
+
+def check_help_identifiers(path):
+    """Each group of messages a help text lists gives the identifier they carry: on the line
+    after them, "(qv5:name" opening the explanation, or before them, "identifier qv5:name"."""
+    lines = open(path).read().splitlines()
+    problems = []
+    at = 0
+    while at < len(lines):
+        group = []
+        while at < len(lines) and MESSAGE.match(re.sub(r"^%\s{4,6}", "", lines[at])) and \
+                re.match(r"^%\s{4,6}\S", lines[at]):
+            group.append(re.sub(r"^%\s{4,6}", "", lines[at]).rstrip())
+            at += 1
+        if not group:
+            at += 1
+            continue
+        after = re.match(r"^%\s+\((qv5:[A-Za-z]+)", lines[at]) if at < len(lines) else None
+        before = re.search(r"identifier (qv5:[A-Za-z]+)", lines[at - len(group) - 1])
+        got = (after or before).group(1) if after or before else None
+        for message in group:
+            if message.startswith("ERRORCODE"):
+                continue
+            want = expected_identifier(message + "\n") or BRIDGE_IDENTIFIERS.get(message + "\n")
+            if got != want:
+                problems.append("%s gives %r for %r, expected %r" % (
+                    os.path.basename(path), got, message, want))
+            else:
+                print("ok   %s: %s %s" % (os.path.basename(path), got, message))
+    return problems
+
+
 def check_messages(cases_path, readme, helps):
     expected = set(FAULT_TEXTS)
     for case in load_table(cases_path):
@@ -181,6 +275,10 @@ def check_messages(cases_path, readme, helps):
     if len(documented) < 10:
         failed += 1
         print("FAIL found only %d documented messages: has the layout changed?" % len(documented))
+    for problem in check_identifiers(readme) + [p for h in helps if h.endswith(".m")
+                                                 for p in check_help_identifiers(h)]:
+        failed += 1
+        print("FAIL " + problem)
     print("%d passed, %d failed" % (len(documented) - failed, failed))
     return 1 if failed else 0
 

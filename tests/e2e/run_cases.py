@@ -5,14 +5,17 @@ The same table runs against the native build and, under Wine, against the Window
 that share a command and a driver run in one host process, one after the other, so that each
 case also proves that the one before it left nothing held.
 
-The table: "cases", each row one case or, with "each", one case per item of a value list or
-of one of the "step lists" (see expand); "refused_inputs", values refused in every position.
+The table: "commands", what the table expects of each command (see per_command); "cases",
+each row one case or, with "each", one case per item of a value list or of one of the "step
+lists" (see expand); "refused_inputs", values refused in every position. The commands come from
+the build (--commands): one the table does not describe, or that no row names, fails the run.
 """
 import argparse
 import json
 import math
 import os
 import random
+import re
 import subprocess
 import sys
 import time
@@ -65,7 +68,7 @@ def g17(x):
 
 
 def records(case):
-    return int(first(case["args"][4])) if case["command"] == "scopeseries" else 1
+    return int(first(case["args"][4])) if case["counts"] else 1
 
 
 def capture_trace(case):
@@ -73,8 +76,8 @@ def capture_trace(case):
     request, samples = int(first(args[0])), int(first(args[1]))
     return ["InitInstrument 0", "SetRecordLength %d" % samples,
             "SetSampleFrequency %d" % case.get("request", request), "SetPostSamples %d" % samples,
-            "SetCoupling 1 " + COUPLING[case["command"]],
-            "SetCoupling 2 " + COUPLING[case["command"]],
+            "SetCoupling 1 " + case["coupling"],
+            "SetCoupling 2 " + case["coupling"],
             "SetMeasureMode %d" % case.get("mode", 3), "SetAutoRanging 1 0", "SetAutoRanging 2 0",
             "SetTriggerSource 5", "SetSensitivity 1 " + g17(first(args[2])),
             "SetSensitivity 2 " + g17(first(args[3]))] + \
@@ -117,7 +120,29 @@ def parse_calls(output):
             call.setdefault("outputs", []).append(value)
         elif key in ("driver", "slots", "fpu"):
             call[key] = value
+        elif key == "identifier":
+            call[key] = None if value == "none" else value
     return calls
+
+
+# The identifier each of the commands' errors carries, by how its text begins; the host's own
+# errors (its out of memory) carry none.
+IDENTIFIERS = [(r"ERROR : \w+ gives at most \d+ outputs\n", "qv5:tooManyOutputs"),
+               (r"ERROR : \S+ must be a real double\n", "qv5:notRealDouble"),
+               (r"ERROR : Sample frequency requested ", "qv5:frequency"),
+               (r"ERROR : #samples must be between ", "qv5:samples"),
+               (r"ERROR : count must be at least 1\n", "qv5:count"),
+               (r"ERROR : #samples \* count must be at most ", "qv5:seriesTooLong"),
+               (r"Failed to load library ", "qv5:driverNotLoaded"),
+               (r"ERROR : qv5_m\.dll has no entry point ", "qv5:driverIncomplete"),
+               (r"ERROR : Device QV5 not found!!\n", "qv5:deviceNotFound"),
+               (r"ERROR : (Set|Start|Get)\w+\(.*\)\n", "qv5:driverCall")]
+
+
+def expected_identifier(error):
+    """The identifier an error of that text carries, or None."""
+    return next((name for pattern, name in IDENTIFIERS if error and re.match(pattern, error)),
+                None)
 
 
 def ms_of_day():
@@ -125,12 +150,16 @@ def ms_of_day():
     return ((now.hour * 60 + now.minute) * 60 + now.second) * 1000 + now.microsecond // 1000
 
 
-def check(case, call, trace, window):
+def check(case, call, trace, window, identifiers=True):
+    """IDENTIFIERS False: the host has no mexErrMsgIdAndTxt, as R11, and no error has one."""
     problems = []
     if call.get("printed") != case.get("printed", ""):
         problems.append("printed %r, expected %r" % (call.get("printed"), case.get("printed", "")))
     if call.get("error") != case.get("error"):
         problems.append("error %r, expected %r" % (call.get("error"), case.get("error")))
+    want_id = expected_identifier(case.get("error")) if identifiers else None
+    if call.get("identifier") != want_id:
+        problems.append("identifier %r, expected %r" % (call.get("identifier"), want_id))
     if call.get("driver") != "released":
         problems.append("driver library still loaded")
     if call.get("slots") != "kept":
@@ -224,18 +253,16 @@ def expand(row, lists):
 
 CASE_FIELDS = ("name", "command", "nlhs", "args", "env", "driver", "error", "printed", "trace",
                "outputs", "mode", "request", "series_count", "settings")
-COMMANDS = ("scopegrab", "scopestamp", "scopeseries")
-COUPLING = {"scopegrab": "0", "scopestamp": "1", "scopeseries": "0"}
-# What each command gives with all its outputs.
-ALL_OUTPUTS = {"scopegrab": ["samples", "settings"], "scopestamp": ["samples", "stamp", "settings"],
-               "scopeseries": ["samples", "stamp", "settings"]}
 
 
-def load_table(path):
+def load_table(path, commands=None):
     """The cases of the table, each row with "each" expanded, and one case for each refused
-    input in each position; each once for each command it names."""
+    input in each position; each once for each command it names. COMMANDS are the build's
+    (by default those the table describes): each must be described and named by a row."""
     with open(path) as f:
         table = json.load(f)
+    described = table.get("commands", {})
+    commands = list(described) if commands is None else commands
     cases = [case for row in table["cases"] for case in expand(row, table.get("step lists", {}))]
     for case in cases:
         unknown = sorted(set(case.get("env", {})) - set(SETTINGS))
@@ -249,30 +276,44 @@ def load_table(path):
             cases.append({"name": "%s as %s is refused" % (value, name),
                           "command": ["scopegrab", "scopestamp"], "nlhs": 1, "args": args,
                           "trace": "opened", "error": "ERROR : %s must be a real double\n" % name})
-    return per_command(cases)
+    return per_command(cases, described, commands, path)
 
 
-def per_command(table):
-    """Each case once for each command it names ("command" is one or a list), named after the
-    command, with {command} and {coupling} filled in as that command passes it to SetCoupling.
-    For that command, "nlhs" "most" or "most+N" is the most outputs it gives (N more), filled
-    in as {most} and {nlhs}; "outputs" "all" are those outputs; "series_count" is the count
-    scopeseries is called with after the row's other inputs."""
+def per_command(table, described, built, path):
+    """Each case once for each command it names ("command" is one, a list, or "every" command
+    of the build), named after the command. What the table's "commands" says of a command:
+    "coupling", what it passes to SetCoupling, filled in as {coupling}; "outputs", what it gives
+    with all its outputs; "count", whether its fifth input is the number of records. For that
+    command, "nlhs" "most" or "most+N" is the most outputs it gives (N more), filled in as
+    {most} and {nlhs}; "outputs" "all" are those outputs; "series_count" is the count a command
+    that takes one is called with after the row's other inputs."""
+    undescribed = [c for c in built if c not in described]
+    if undescribed:
+        sys.exit("%s: the build's command %s is not described in its \"commands\" (coupling, "
+                 "outputs, count)" % (path, ", ".join(undescribed)))
+    unnamed = [c for c in built if not any(c == case["command"] or
+                                           (isinstance(case["command"], list) and c in case["command"])
+                                           for case in table)]
+    if unnamed:
+        sys.exit("%s: no row names the build's command %s" % (path, ", ".join(unnamed)))
     cases = []
     for case in table:
         commands = case["command"] if isinstance(case["command"], list) else [case["command"]]
+        commands = built if commands == ["every"] else commands
         for command in commands:
-            if command not in COMMANDS:
-                sys.exit("case %r: command %r is none of %s" % (case["name"], command, COMMANDS))
-            one = dict(case, command=command, name="%s: %s" % (command, case["name"]))
-            most = len(ALL_OUTPUTS[command])
+            if command not in built:
+                sys.exit("case %r: command %r is none of the build's %s" % (case["name"], command, built))
+            facts = described[command]
+            one = dict(case, command=command, name="%s: %s" % (command, case["name"]),
+                       coupling=facts["coupling"], counts=facts["count"])
+            most = len(facts["outputs"])
             if isinstance(one["nlhs"], str):
                 one["nlhs"] = most + int(one["nlhs"].partition("+")[2] or 0)
             if one.get("outputs") == "all":
-                one["outputs"] = ALL_OUTPUTS[command]
-            if command == "scopeseries" and "series_count" in one:
+                one["outputs"] = facts["outputs"]
+            if facts["count"] and "series_count" in one:
                 one["args"] = one["args"] + [one["series_count"]]
-            cases.append(fill(one, {"command": command, "coupling": COUPLING[command],
+            cases.append(fill(one, {"command": command, "coupling": facts["coupling"],
                                     "most": str(most), "nlhs": str(one["nlhs"])}))
     names = [case["name"] for case in cases]
     repeated = sorted({name for name in names if names.count(name) > 1})
@@ -294,6 +335,7 @@ def main():
     parser.add_argument("--suffix", required=True, help="file ending of a module")
     parser.add_argument("--driver", action="append", default=[], help="NAME=FOLDER")
     parser.add_argument("--work", required=True, help="a scratch folder")
+    parser.add_argument("--commands", required=True, help="the build's commands, separated by ;")
     parser.add_argument("--rounds", type=int, default=1,
                         help="a soak: every case this many times, shuffled, each failure "
                              "followed by a capture that must succeed")
@@ -302,13 +344,16 @@ def main():
                         help="the host lacks the operations the input checks use: leave out "
                              "the cases of refused input classes")
     parser.add_argument("--tz", help="the local time zone of the host process")
+    parser.add_argument("--without-identifiers", action="store_true",
+                        help="the errors reach the host without their identifiers: the host "
+                             "lacks mexErrMsgIdAndTxt, as R11 does")
     args = parser.parse_args()
     windows = bool(args.emulator)
     args.host, args.modules = os.path.abspath(args.host), os.path.abspath(args.modules)
     drivers = dict(d.split("=", 1) for d in args.driver)
     drivers["none"] = os.path.join(args.work, "no-driver")
     os.makedirs(drivers["none"], exist_ok=True)
-    cases = load_table(args.cases)
+    cases = load_table(args.cases, args.commands.split(";"))
     if args.host_without_checks:
         cases = [c for c in cases if "must be a real double" not in (c.get("error") or "")]
 
@@ -322,9 +367,10 @@ def main():
             soak = group * args.rounds
             shuffle(soak)
             if driver == "sim":
-                count = ["3"] if command == "scopeseries" else []
+                count = ["3"] if group[0]["counts"] else []
                 capture = {"name": "%s: a capture after a failure" % command, "command": command,
-                           "nlhs": 1, "args": ["1e6", "100", "4", "4"] + count}
+                           "nlhs": 1, "args": ["1e6", "100", "4", "4"] + count,
+                           "coupling": group[0]["coupling"], "counts": group[0]["counts"]}
                 soak = [c for case in soak for c in ([case, capture] if case.get("error") else [case])]
             groups[(command, driver)] = soak
 
@@ -361,7 +407,8 @@ def main():
                   (command, driver, run.returncode, len(calls), len(group), run.stderr[-4000:]))
         for case, call, trace in zip(group, calls + [{}] * len(group), traces):
             lines = open(trace).read().splitlines() if os.path.exists(trace) else []
-            problems = check(case, call, lines, window) if call else ["no answer from the host"]
+            problems = check(case, call, lines, window, not args.without_identifiers) \
+                if call else ["no answer from the host"]
             if problems:
                 failed += 1
                 print("FAIL %s\n  %s" % (case["name"], "\n  ".join(problems)))

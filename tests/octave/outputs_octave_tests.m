@@ -1,10 +1,5 @@
-% The outputs of every command in GNU Octave: each number of them, the last being the rate and
-% the ranges the driver used, and one more than the command gives.
-
-## Each command, its inputs after the four, and the most outputs it gives.
-%!function table = commands ()
-%!  table = {"scopegrab", {}, 2; "scopestamp", {}, 3; "scopeseries", {3}, 3};
-%!endfunction
+% The outputs of every command of the build in GNU Octave: each number of them, the last being
+% the rate and the ranges the driver used, and one more than the command gives.
 
 ## Calls COMMAND with NOUT outputs, the simulator's SETTING set to VALUE for the call (none
 ## when VALUE is empty).
@@ -21,7 +16,7 @@
 
 ## From none to the most: the samples first, then the stamps, and last the rate and ranges.
 %!test
-%! table = commands ();
+%! table = build_commands ();   # each command of the build, its inputs after the four, its outputs
 %! for k = 1:rows (table)
 %!   [command, count, most] = table{k, :};
 %!   inputs = [{1e6, 500, 4, 4}, count];
@@ -46,7 +41,7 @@
 ## One more output than a command gives is refused before the driver is loaded: without an
 ## instrument, and with the wrong number of inputs, the same text.
 %!test
-%! table = commands ();
+%! table = build_commands ();   # each command of the build, its inputs after the four, its outputs
 %! for k = 1:rows (table)
 %!   [command, count, most] = table{k, :};
 %!   expected = sprintf ("%s: ERROR : %s gives at most %d outputs", command, command, most);
@@ -66,7 +61,7 @@
 ## written back above the limit and one at it, ranges between two, and a driver that keeps
 ## the requested range.
 %!test
-%! table = commands ();
+%! table = build_commands ();   # each command of the build, its inputs after the four, its outputs
 %! cases = {
 %!   "QV5_SIM_FREQUENCY", "", {3e7, 500, 4, 4}, [25e6, 4, 4]
 %!   "QV5_SIM_FREQUENCY", "100000001", {1e8, 100, 4, 4}, [100000001, 4, 4]

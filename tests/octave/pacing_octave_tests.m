@@ -39,3 +39,27 @@
 %!   unsetenv ("QV5_SIM_UNPACED");
 %! end_unwind_protect
 %! assert (size (m), [65535 2]);
+
+## A stamp marks the end of its record, as the help texts and the README say: it is read once
+## the record has been taken, so that the first sample's time they give,
+## T - (NSAMPLES-1)/S(1)*1000 ms, and the record's start, T - NSAMPLES/S(1)*1000 ms, fall within
+## the call (the stamp is cut to whole ms: up to 1 ms early).
+%!test
+%! before = utc_ms ();
+%! [m, t, s] = scopestamp (1e3, 200, 4, 4);   # 0.2 s of samples
+%! after = utc_ms ();
+%! if (after > before)                        # not across UTC midnight
+%!   assert (t >= before + 199, "stamped %d ms into a call of 200 ms of samples", t - before);
+%!   assert (t - (200 - 1) / s(1) * 1000 >= before - 1);
+%!   assert (t - 200 / s(1) * 1000 >= before - 1);
+%!   assert (t <= after);
+%! end
+%!test
+%! before = utc_ms ();
+%! [m, t, s] = scopeseries (1e3, 100, 4, 4, 3);   # three records of 0.1 s
+%! after = utc_ms ();
+%! if (after > before)
+%!   assert (t(1) - 100 / s(1) * 1000 >= before - 1);
+%!   assert (all (diff (t) >= 99), "stamps %s", mat2str (t - before));
+%!   assert (t(end) <= after);
+%! end

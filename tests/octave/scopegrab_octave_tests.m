@@ -34,6 +34,28 @@
 %!             "scopegrab: ERROR : Device QV5 not found!!");
 %! assert (size (scopegrab (1e6, 5, 4, 4)), [5 2]);
 
+## Each error carries its identifier in Octave, from the instrument's steps too; the text
+## stays as it was.
+%!test
+%! cases = {
+%!   "QV5_SIM_ABSENT", "1",                  "qv5:deviceNotFound", "ERROR : Device QV5 not found!!"
+%!   "QV5_SIM_FAIL",   "SetRecordLength:26", "qv5:driverCall",     "ERROR : SetRecordLength(RecordLength)"
+%!   "QV5_SIM_FAIL",   "GetMeasurement",     "qv5:driverCall",     "ERROR : GetMeasurement(CH1_data, CH2_data)"
+%! };
+%! for k = 1:rows (cases)
+%!   setenv (cases{k, 1}, cases{k, 2});
+%!   unwind_protect
+%!     try
+%!       evalc ("scopegrab (1e6, 500, 4, 4)");   # the refused record length prints its code
+%!       err = struct ("identifier", "", "message", "");
+%!     catch err
+%!     end
+%!   unwind_protect_cleanup
+%!     unsetenv (cases{k, 1});
+%!   end_unwind_protect
+%!   assert ({err.identifier, err.message}, {cases{k, 3}, ["scopegrab: " cases{k, 4}]});
+%! end
+
 ## The second output is the rate and the ranges used; a third is refused.
 %!test
 %! [m, s] = scopegrab (3e7, 500, 4, 0.8);

@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
-"""Unpacks the Windows archive into an empty folder, checks what it holds and that every text
-file in it has CRLF line endings, and under Wine runs a capture, a stamped capture and a
-series through matlab.exe from the unpacked files alone: the modules from the archive's top
-folder, the driver from its simulator folder; and the same through the 64-bit matlab.exe and
-qv5_bridge.exe of its win64 folder, with the 64-bit modules of our test host put there as a
-user's build_bridge_modules puts the user's own (the archive holds none: they would load in
-no real host). Then it follows the README's quick starts for Windows and the code of
-INSTALL.txt as a user types them, with the archive unpacked where they say (C:\\qv5): each
-call through matlab.exe, each folder, help text and example looked up where the text says
-it is."""
+"""Unpacks the Windows archive into an empty folder, checks what it holds for the build's
+commands, that every text file in it has CRLF line endings and what its Contents.m files
+list, and under Wine calls each command of the build with all its outputs through matlab.exe
+from the unpacked files alone: the modules from the archive's top folder, the driver from its
+simulator folder; and the same through the 64-bit matlab.exe and qv5_bridge.exe of its win64
+folder, with the 64-bit modules that the archive's own build_bridge_modules builds there (the
+archive holds none), and there the bridge's search for the driver, its own folder first. That
+script runs as a user runs it, from win64\\source, but in this machine's Octave, with a mex
+that builds for 64-bit Windows against our test host's mex.h and import libraries
+(mingw_mex/mex.m): no 64-bit Windows MATLAB or Octave is here. Then it follows the README's
+quick starts for Windows and the code of INSTALL.txt as a user types them, with the archive
+unpacked where they say (C:\\qv5): each call through matlab.exe, each mex line and the build
+script run, each folder, help text and example looked up where the text says it is."""
 import argparse
+import json
 import os
 import re
 import shutil
@@ -26,13 +30,14 @@ from doc_texts import readme_block  # noqa: E402
 UNPACKED_AT = "C:\\qv5\\"   # where the README and INSTALL.txt unpack the archive
 
 # What the archive holds besides each command's module and help texts.
-COMMON_CONTENTS = ["INSTALL.txt", "LICENSE", "examples/capture_demo.m", "examples/plot_capture.m",
+COMMON_CONTENTS = ["Contents.m", "INSTALL.txt", "LICENSE", "examples/capture_demo.m", "examples/plot_capture.m",
                    "examples/private/keep_plot.m", "examples/private/plot_figure.m",
                    "examples/private/session_guard.m",
                    "examples/series_average.m", "examples/stamp_loop.m", "simulator/README.txt",
-                   "simulator/qv5_m.dll", "win64/README.txt", "win64/qv5_bridge.exe",
+                   "simulator/qv5_m.dll", "win64/Contents.m", "win64/README.txt", "win64/qv5_bridge.exe",
                    "win64/source/build_bridge_modules.m", "win64/source/channel.h",
-                   "win64/source/client.cpp", "win64/source/host_interface.h", "win64/source/protocol.cpp",
+                   "win64/source/client.cpp", "win64/source/host_interface.h",
+                   "win64/source/protocol.cpp",
                    "win64/source/protocol.h"]
 
 
@@ -43,15 +48,29 @@ def contents(commands):
     return sorted(COMMON_CONTENTS + per_command)
 
 
-BINARY = (".dll", ".exe", ".mexw64")
-# A module's file ending says which host loads it: the 32-bit or the 64-bit matlab.exe.
-MODULE_ENDINGS = (".dll", ".mexw64")
-CALLS = [  # folder, module, nlhs, arguments, the shapes of the outputs
-    (folder, module, nlhs, call_args, shapes) for folder in ("", "win64")
-    for module, nlhs, call_args, shapes in [
-        ("scopegrab", 1, "1e6 500 4 4", ["500x2"]),
-        ("scopestamp", 2, "1e6 500 4 4", ["500x2", "1x1"]),
-        ("scopeseries", 2, "1e6 100 4 4 3", ["100x6", "1x3"])]]
+BINARY = (".dll", ".exe", ".mexw64", ".mex")
+# A module's file ending says which host loads it: the 32-bit matlab.exe a .dll, the 64-bit
+# one a module built for MATLAB (.mexw64) or Octave (.mex).
+MODULE_ENDINGS = (".dll", ".mexw64", ".mex")
+MINGW_MEX = os.path.join(HERE, "mingw_mex")
+OCTAVE_FLAGS = ["--no-gui", "--norc", "--quiet", "--no-history"]
+
+
+def calls(commands):
+    """Folder, module, nlhs, arguments and the shapes of the outputs of a call of each command
+    with all its outputs, as the case table describes the command, from both folders."""
+    described = json.load(open(os.path.join(HERE, "..", "e2e", "cases.json")))["commands"]
+    made = []
+    for command in commands:
+        if command not in described:
+            sys.exit("the build's command %s is not described in tests/e2e/cases.json" % command)
+        facts = described[command]
+        records = 3 if facts["count"] else 1
+        shape = {"samples": "100x%d" % (2 * records), "stamp": "1x%d" % records, "settings": "1x3"}
+        call_args = "1e6 100 4 4" + (" 3" if facts["count"] else "")
+        made += [(folder, command, len(facts["outputs"]), call_args,
+                  [shape[o] for o in facts["outputs"]]) for folder in ("", "win64")]
+    return made
 
 
 def main():
@@ -59,11 +78,17 @@ def main():
     parser.add_argument("--archive", required=True)
     parser.add_argument("--host", required=True, help="matlab.exe, the minimal host")
     parser.add_argument("--host64", required=True, help="the 64-bit minimal host")
-    parser.add_argument("--mex64", required=True,
-                        help="the folder of the 64-bit modules built for the test host")
+    parser.add_argument("--octave", required=True, help="the Octave that runs the build script")
+    parser.add_argument("--mex64-compile", required=True,
+                        help="the 64-bit compiler and its options for the test host, separated by ;")
+    parser.add_argument("--mex64-libs", required=True,
+                        help="the test host's import libraries, separated by ;")
     parser.add_argument("--work", required=True, help="a scratch folder, emptied first")
     parser.add_argument("--readme", required=True)
     parser.add_argument("--commands", required=True, help="the build's commands, separated by ;")
+    parser.add_argument("--other-driver", required=True,
+                        help="the folder of a qv5_m.dll that is not the archive's (it lacks "
+                             "InitInstrument)")
     args = parser.parse_args()
     expected = contents(args.commands.split(";"))
     shutil.rmtree(args.work, ignore_errors=True)
@@ -85,16 +110,33 @@ def main():
     checks += 1
     if os.path.basename(args.archive) not in readme_block(args.readme, "package-commands"):
         problems.append("the README's package lines do not name %s" % os.path.basename(args.archive))
-    for folder, module, nlhs, call_args, shapes in CALLS:
+    for folder in ("", "win64"):
         checks += 1
-        if folder == "win64":
-            build_bridge_modules(args, os.path.join(top, folder))
+        problem = check_contents(top, folder, args.commands.split(";"))
+        if problem:
+            problems.append(problem)
+        else:
+            print("ok   %s lists the commands and examples, and the version" %
+                  "/".join(p for p in (folder, "Contents.m") if p))
+    for folder, module, nlhs, call_args, shapes in calls(args.commands.split(";")):
+        checks += 1
+        if folder == "win64" and not module_file(os.path.join(top, folder), module):
+            problem = build_bridge_modules(args, os.path.join(top, "win64", "source"))
+            if problem:
+                problems.append("build_bridge_modules in win64/source: %s" % problem)
         got, problem = capture(args, os.path.join(top, folder), module, nlhs, call_args)
         name = "/".join(p for p in (folder, module) if p)
         if problem or got != shapes:
             problems.append("%s %s: %s, outputs %s" % (name, call_args, problem, got))
         else:
             print("ok   %s(%s) from the unpacked archive: %s" % (name, call_args, " ".join(got)))
+
+    checks += 1
+    problem = check_bridge_search_order(args, top)
+    if problem:
+        problems.append(problem)
+    else:
+        print("ok   the bridge loads the driver beside it before the current folder's and PATH's")
 
     install = open(os.path.join(top, "INSTALL.txt"), newline="").read().replace("\r\n", "\n")
     texts = [("the README's 64-bit quick start",
@@ -116,17 +158,91 @@ def main():
     return 1 if problems else 0
 
 
-def build_bridge_modules(args, win64):
-    """What build_bridge_modules does for a user, with our test host's modules: the three
-    64-bit modules into WIN64, beside qv5_bridge.exe."""
-    for name in os.listdir(args.mex64):
-        if name.endswith(".mexw64"):
-            shutil.copy(os.path.join(args.mex64, name), win64)
+def first_help_line(path):
+    """The first line of a help text, without its upper-case name."""
+    line = next(l for l in open(path, newline="").read().splitlines() if re.match(r"%[A-Z]", l))
+    return re.sub(r"^%[A-Z0-9_]+ +", "", line)
+
+
+def check_contents(top, folder, commands):
+    """FOLDER's Contents.m, as MATLAB's help shows it for the folder and ver reads it: comment
+    lines only, a title, then "% Version VERSION DD-Mon-YYYY" with the archive's version, then
+    each command and each example of the archive, with the first line of its help. What is
+    wrong, or None."""
+    path = os.path.join(top, folder, "Contents.m")
+    lines = open(path, newline="").read().replace("\r\n", "\n").splitlines()
+    version = re.search(r"qv5-capture-(.+)-windows$", top).group(1)
+    if not lines or any(not l.startswith("%") for l in lines):
+        return "%s: help shows only its comment lines up to the first other" % path
+    if len(lines) < 2 or not re.fullmatch(r"%% Version %s \d\d-[A-Z][a-z]{2}-\d{4}" %
+                                          re.escape(version), lines[1]):
+        return "%s: the second line, which ver shows, is %r" % (path, lines[1:2])
+    examples = sorted(f[:-2] for f in os.listdir(os.path.join(top, "examples")) if f.endswith(".m"))
+    listed = [re.fullmatch(r"%   (\w+) +- (.*)", l) for l in lines]
+    listed = {m.group(1): m.group(2) for m in listed if m}
+    for name in commands + examples:
+        help_file = os.path.join(top, folder, name + ".m") if name in commands else \
+            os.path.join(top, "examples", name + ".m")
+        if listed.get(name) != first_help_line(help_file):
+            return "%s lists %s as %r, its help says %r" % (path, name, listed.get(name),
+                                                            first_help_line(help_file))
+    if sorted(listed) != sorted(commands + examples):
+        return "%s lists %s, expected %s" % (path, sorted(listed), sorted(commands + examples))
+    return None
+
+
+def check_bridge_search_order(args, top):
+    """The 64-bit search order the README and INSTALL.txt give: qv5_bridge.exe finds the driver
+    in its own folder first, before another qv5_m.dll in the host's current folder and on its
+    PATH. What is wrong, or None."""
+    win64 = os.path.join(top, "win64")
+    if not module_file(win64, "scopegrab"):
+        problem = build_bridge_modules(args, os.path.join(win64, "source"))
+        if problem:
+            return "build_bridge_modules in win64/source: %s" % problem
+    beside = os.path.join(win64, "qv5_m.dll")
+    shutil.copy(os.path.join(top, "simulator", "qv5_m.dll"), beside)
+    other = os.path.join(args.work, "other-driver")
+    shutil.rmtree(other, ignore_errors=True)
+    shutil.copytree(args.other_driver, other)
+    try:
+        run = subprocess.run(["wine", args.host64, windows_path(module_file(win64, "scopegrab")),
+                              "--script", "-"], input="call 1 1e6 500 4 4\n",
+                             env=dict(os.environ, WINEPATH=windows_path(other)), cwd=other,
+                             capture_output=True, text=True, timeout=300)
+    finally:
+        os.remove(beside)
+        remove_built_modules(win64)
+    calls = parse_calls(run.stdout)
+    if len(calls) != 1 or calls[0].get("error") is not None or \
+            not calls[0].get("outputs", [""])[0].startswith("500x2 "):
+        return "with a driver beside the bridge and another in the current folder and on PATH: " \
+               "%s" % (calls[0].get("error") if calls else run.stderr[-2000:])
+    return None
+
+
+def run_in_octave(args, folder, code):
+    """Runs CODE, MATLAB lines, in Octave in FOLDER, with the mex of mingw_mex/ first on the
+    path; what went wrong, or None."""
+    env = dict(os.environ, QV5_MEX64_COMPILE="\t".join(args.mex64_compile.split(";")),
+               QV5_MEX64_LIBS="\t".join(args.mex64_libs.split(";")))
+    run = subprocess.run([args.octave] + OCTAVE_FLAGS + [
+        "--eval", "addpath('%s'); %s" % (MINGW_MEX, code)], env=env, cwd=folder,
+        capture_output=True, text=True, timeout=600)
+    if run.returncode != 0:
+        return "%s: exit %d\n%s%s" % (code, run.returncode, run.stdout[-2000:], run.stderr[-2000:])
+    return None
+
+
+def build_bridge_modules(args, source):
+    """What a user does in win64/source: runs build_bridge_modules there; what went wrong, or
+    None."""
+    return run_in_octave(args, source, "build_bridge_modules")
 
 
 def remove_built_modules(win64):
     for name in os.listdir(win64):
-        if name.endswith(".mexw64"):
+        if name.endswith((".mexw64", ".mex")):
             os.remove(os.path.join(win64, name))
 
 
@@ -144,7 +260,7 @@ def capture(args, folder, module, nlhs, call_args):
     env = dict(os.environ, WINEPATH=windows_path(os.path.join(top, "simulator")))
     script = "call %d %s\n" % (nlhs, call_args)
     path = module_file(folder, module)
-    host = args.host64 if path.endswith(".mexw64") else args.host
+    host = args.host if path.endswith(".dll") else args.host64
     run = subprocess.run(["wine", host, windows_path(path),
                           "--script", "-"], input=script, env=env, cwd=args.work,
                          capture_output=True, text=True, timeout=300)
@@ -206,15 +322,16 @@ def follow(args, top, code):
             elif statement == "matlab":
                 continue
             elif statement.startswith("mex ") and here:
-                # A mex command line: the sources it names are in the current folder.
-                missing = [w for w in statement.split() if w.endswith(".cpp") and
-                           not os.path.isfile(os.path.join(here, w))]
-                if missing:
-                    return "no %s in the current folder" % " ".join(missing)
+                # A mex command line, run in the current folder.
+                problem = run_in_octave(args, here, statement)
+                if problem:
+                    return problem
             elif statement == "build_bridge_modules" and here:
                 if not os.path.isfile(os.path.join(here, statement + ".m")):
                     return "no %s.m in the current folder" % statement
-                build_bridge_modules(args, os.path.dirname(here))
+                problem = build_bridge_modules(args, here)
+                if problem:
+                    return problem
             elif re.fullmatch(r"\w+", statement) and here:
                 if not os.path.isfile(os.path.join(here, statement + ".m")):
                     return "no %s.m in the current folder" % statement

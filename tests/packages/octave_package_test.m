@@ -2,8 +2,9 @@ function failures = octave_package_test (tarball, scratch, quick_start)
   % Runs the README's quick start for the Octave package, the file QUICK_START, in the folder
   % of TARBALL, with every package list and prefix in SCRATCH, so that neither this user's
   % nor the machine's are touched, whoever runs it. Then captures from a folder that holds a
-  % bogus qv5_m.dll, describes the package, runs its examples, reads the help, uninstalls it
-  % and checks that nothing of it is left. Returns the number of failed checks.
+  % bogus qv5_m.dll, runs its commands' tests and demos, shows its news, describes the
+  % package, runs its examples, reads the help, uninstalls it and checks that nothing of it
+  % is left. Returns the number of failed checks.
   prefix = fullfile (scratch, 'prefix');
   elsewhere = fullfile (scratch, 'elsewhere');
   mkdir (prefix);
@@ -25,14 +26,25 @@ function failures = octave_package_test (tarball, scratch, quick_start)
     failed(end + 1) = check (status, 0, 'the machine''s lists, installed');
   end
   cd (elsewhere);
-  failed(end + 1) = check (size (scopegrab (1e6, 500, 4, 4)), [500 2], 'scopegrab captures');
-  [m, t] = scopestamp (1e6, 500, 4, 4);
-  failed(end + 1) = check ([size(m), size(t)], [500 2 1 1], 'scopestamp captures and stamps');
-  [m, t] = scopeseries (1e6, 100, 4, 4, 3);
-  failed(end + 1) = check ([size(m), size(t)], [100 6 1 3], 'scopeseries takes three records');
-  failed(end + 1) = check (m(26, 5), 1.5, 'the records hold the simulated signal');
+  % Every command of the build is in the package, and captures with all its outputs.
+  addpath (fullfile (fileparts (mfilename ('fullpath')), '..', 'octave'));
+  commands = build_commands ();
+  for k = 1:size (commands, 1)
+    [command, count, most] = commands{k, :};
+    records = max ([count{:}, 1]);
+    out = cell (1, most);
+    [out{:}] = feval (command, 1e6, 100, 4, 4, count{:});
+    failed(end + 1) = check (size (out{1}), [100 2 * records], [command ' captures']);
+    failed(end + 1) = check (out{1}(26, 2 * records - 1), 1.5, ...
+                             [command ': its last record holds the simulated signal']);
+    failed(end + 1) = check (out{most}, [1e6 4 4], [command ' gives the rate and ranges used']);
+    if (most == 3)
+      failed(end + 1) = check (size (out{2}), [1 records], [command ' stamps each record']);
+    end
+    failed(end + 1) = check (strncmp (which (command), prefix, numel (prefix)), true, ...
+                             [command ' is ' which(command)]);
+  end
   module = which ('scopegrab');
-  failed(end + 1) = check (strncmp (module, prefix, numel (prefix)), true, ['scopegrab is ' module]);
   [~, runpath] = system (['readelf -d ' module ' | grep -E "RPATH|RUNPATH"']);
   failed(end + 1) = check (strtrim (regexprep (runpath, '.*\[(.*)\].*', '$1')), '$ORIGIN', ...
                      'the module searches its own folder only');
@@ -50,9 +62,35 @@ function failures = octave_package_test (tarball, scratch, quick_start)
   failed(end + 1) = check (isempty (strfind (text, 'M = SCOPEGRAB(SAMPLEFREQ, NSAMPLES')), false, ...
                      'help scopegrab');
   found = evalc ('lookfor QV5');
-  for command = {'scopegrab', 'scopestamp', 'scopeseries'}
+  for command = commands(:, 1)'
     failed(end + 1) = check (isempty (strfind (found, command{1})), false, ['lookfor finds ' command{1}]);
   end
+
+  % Octave's habits: each command's tests pass on the simulated instrument, and there are
+  % some; its demo runs (with no display, into a hidden figure); news shows the NEWS of the
+  % version installed.
+  for command = {'scopegrab', 'scopestamp', 'scopeseries'}
+    [passed, total] = test (command{1}, 'quiet', stdout);
+    failed(end + 1) = check (total > 0 && passed == total, true, ...
+                             sprintf ('test %s: %d of %d passed', command{1}, passed, total));
+    set (0, 'defaultfigurevisible', 'off');
+    warned = warning ('off', 'Octave:gnuplot-graphics');
+    try
+      shown = evalc (['demo ' command{1}]);
+      caught = '';
+    catch err
+      caught = err.message;
+    end
+    warning (warned);
+    close all;
+    failed(end + 1) = check (caught, '', ['demo ' command{1} ' runs']);
+    failed(end + 1) = check (isempty (strfind (shown, [command{1} ' example 1'])), false, ...
+                             ['demo ' command{1} ' shows its demo']);
+  end
+  installed = pkg ('list', 'qv5');   % for this user or every user, as pkg installed it
+  shown = evalc ('news qv5');
+  failed(end + 1) = check (isempty (strfind (shown, ['changes for qv5 ' installed{1}.version ':'])), ...
+                           false, ['news qv5 shows the NEWS of ' installed{1}.version]);
 
   % pkg describe reads DESCRIPTION's Depends line and, verbose, the INDEX.
   described = evalc ('pkg describe qv5');

@@ -1,5 +1,6 @@
 function failures = octave_soak (calls)
-  % Calls both commands CALLS times in this one Octave process, every failure kind followed
+  % Calls the build's commands (QV5_COMMANDS, see tests/octave/build_commands.m) in turn, CALLS
+  % times in all, in this one Octave process, every failure kind followed
   % by a capture that must succeed, the simulator's settings changing between calls. Prints
   % and checks the process's resident memory, its open file descriptors and, sampled, that
   % the driver library is no longer mapped once a call has returned.
@@ -28,7 +29,7 @@ function failures = octave_soak (calls)
     "", "", {1e6, 500, "4", 4}, "ERROR : sensitivity1 must be a real double"
     "", "", {1e6, 500, 4, 100}, "ERROR : SetSensitivity(2, &CH2_Sens)"
   };
-  commands = {"scopegrab", "scopestamp"};
+  commands = build_commands ();   # each command, its inputs after the four, its outputs
   failures = 0;
   warm_up = 1000;
   mapped = samples_taken = 0;
@@ -38,18 +39,19 @@ function failures = octave_soak (calls)
       rss_warm = resident_kib ();
       fds_warm = open_fds ();
     end
-    command = commands{mod (k, 2) + 1};
-    kind = kinds(mod (k * 7, rows (kinds)) + 1, :);
+    ## Every failure kind in turn, then the same for the next command.
+    kind = kinds(mod (k, rows (kinds)) + 1, :);
+    [command, count, most] = commands{mod (floor (k / rows (kinds)), rows (commands)) + 1, :};
     sim_setting ("QV5_SIM_ABSENT", kind{1});
     sim_setting ("QV5_SIM_FAIL", kind{2});
     try
-      printed = evalc ("feval (command, kind{3}{:})");
+      printed = evalc ("feval (command, kind{3}{:}, count{:})");
       caught = "";
     catch err
       caught = err.message;
     end
     if (isempty (kind{4}))
-      ok = isempty (caught) && strncmp (printed, "Four input arguments required", 29);
+      ok = isempty (caught) && ! isempty (strfind (printed, " input arguments required"));
     else
       ok = strncmp (caught, [command ": " kind{4}], numel (command) + 2 + numel (kind{4}));
     end
@@ -66,12 +68,15 @@ function failures = octave_soak (calls)
     sim_setting ("QV5_SIM_FREQUENCY", ifelse_str (mod (k, 5) == 0, "100000000", ""));
     samples = mod (k * 37, 2000) + 1;
     try
-      if (strcmp (command, "scopestamp") && mod (k, 3) == 0)
-        [m, t] = feval (command, 1e6, samples, 4, 4);
+      if (mod (k, 3) == 0)
+        out = cell (1, most);
+        [out{:}] = feval (command, 1e6, samples, 4, 4, count{:});
+        m = out{1};
       else
-        m = feval (command, 1e6, samples, 4, 4);
+        m = feval (command, 1e6, samples, 4, 4, count{:});
       end
-      ok = isequal (size (m), [samples 2]) && m(1, 1) == 0 && m(1, 2) == 1;
+      records = max ([count{:}, 1]);
+      ok = isequal (size (m), [samples 2 * records]) && m(1, 1) == 0 && m(1, 2) == 1;
     catch err
       ok = false;
       if (failures < 10)
