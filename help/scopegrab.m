@@ -39,7 +39,8 @@
 %   warns first, with the identifier qv5:longCall (WARNING('off', 'qv5:longCall') turns it
 %   off). Ctrl-C before the record ends the call with no output, the instrument closed; the
 %   record itself cannot be cut short in Octave or 32-bit MATLAB, while in a 64-bit host the
-%   call returns at once and the bridge drops the record. Octave copies the result when the call
+%   call returns at once and the bridge drops the record (the error: ERROR : interrupted
+%   after record 0 of 1, identifier qv5:interrupted). Octave copies the result when the call
 %   returns, so it needs about twice the result's memory, and can fail after the capture
 %   with "out of memory or dimension too large for Octave's index type".
 %
