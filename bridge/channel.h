@@ -43,6 +43,9 @@ struct ChannelSlot {
 };
 struct ChannelSlots {
   ChannelSlot ToBridge, FromBridge;
+  // Beside the messages: Stop, which the module raises on a Ctrl-C in its host and lowers
+  // before its next call, and Records, those the bridge's call in progress has taken.
+  volatile LONG Stop, Records;
 };
 
 // Whether the last wait of one place took over twice its look: a moment's delay of a call that

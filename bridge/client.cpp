@@ -28,6 +28,9 @@ const ModuleError kEnded = {"qv5:bridgeEnded", "ERROR : qv5_bridge.exe ended dur
 const ModuleError kBroken = {"qv5:bridgeBroken", "ERROR : qv5_bridge.exe gave a broken answer\n"};
 const ModuleError kOtherVersion = {kBridgeVersionId, kBridgeOtherVersionText};
 const ModuleError kOutOfMemory = {kBridgeOutOfMemoryId, kBridgeOutOfMemoryText};
+const char kInterruptedId[] = "qv5:interrupted";
+const char kInterruptedWaiting[] =
+    "ERROR : interrupted while qv5_bridge.exe ended the call before\n";
 const std::uint64_t kMappingStep = 1 << 20; // the mapping grows by whole MiB
 // A mapping over this and over four times what a call's arrays take is made anew at their size,
 // so that a host that took one large series gives its memory back, as a 32-bit host does.
@@ -48,6 +51,9 @@ struct Link {
   unsigned char *Data;
   std::uint64_t Bytes;
   std::uint64_t Handed; // the mapping's handle in the bridge, until a message has carried it
+  // A call the host's Ctrl-C abandoned: the bridge ends it, and its answer is not this call's.
+  bool Abandoned;
+  ChannelPace FreePace;
 };
 Link link;
 unsigned char message[kChannelSlotBytes];
@@ -282,10 +288,7 @@ template <typename Message> void Send(BridgeKind kind, const Message &sent) {
   if (!SendBridgeMessage(link.End, outgoing, HeaderOf(outgoing, kind))) FailLink(kBroken);
 }
 
-// Between the turns of a wait for the bridge (every kChannelTurnMs): where the module looks at
-// what the host asks of a call in progress, such as its interrupt flag. It may end the call;
-// the link is then to be closed.
-void WhileBridgeWorks() {}
+void WhileBridgeWorks();
 
 // The next message of the bridge, waited for at PACE, of KIND or else the Answer; 0 when the
 // bridge ended first. Fails the call on anything else.
@@ -400,6 +403,60 @@ struct ClientCall {
   std::uint32_t Slots; // the output slots the host gives, as many as the bridge fills
 };
 ClientCall current;
+bool awaiting_answer; // the driver may be at work: a Ctrl-C abandons the call
+
+// A Ctrl-C in the host: the call returns at once with no output, the error saying after which
+// record (the samples' array has two columns a record), and the host's flag is cleared, as the
+// error stands for it. Once the driver may be at work (AT_WORK), the bridge is asked to stop
+// after the record in progress: it finishes the driver call, closes the instrument and drops
+// what it took, and its answer is due. Before, it waits for Made and takes the next call.
+void Abandon(bool at_work) {
+  awaiting_answer = false;
+  link.View->Stop = at_work;
+  link.Abandoned = at_work;
+  ClearMatlabInterrupt();
+  unsigned records = current.Sizes.Count ? current.Sizes.Arrays[0].Columns / 2 : 0;
+  mexErrMsgIdAndTxt(kInterruptedId, "ERROR : interrupted after record %u of %u\n",
+                    unsigned(link.View->Records), records);
+}
+
+// Between the turns of a wait for the bridge (every kChannelTurnMs): where the module looks at
+// what the host asks of a call in progress, such as its interrupt flag. It may end the call.
+void WhileBridgeWorks() {
+  if (awaiting_answer && MatlabInterruptPending()) Abandon(true);
+}
+
+// While the bridge ends an abandoned call, a Ctrl-C ends this one; the bridge stays at it.
+void WhileBridgeEnds() {
+  if (!MatlabInterruptPending()) return;
+  ClearMatlabInterrupt();
+  mexErrMsgIdAndTxt(kInterruptedId, "%s", kInterruptedWaiting);
+}
+
+// Waits for the bridge to be free of an abandoned call: its last message, the Answer, or the
+// Sizes after which it takes a new call in place of Made, is dropped. Then the stop request is
+// lowered, for the next call. False when the bridge ended first: the call goes to a new one.
+bool AwaitAbandoned() {
+  while (link.Abandoned) {
+    BridgeHeader header;
+    BridgeReader in;
+    if (ChannelReceive(link.End, link.FreePace, kChannelForever, WhileBridgeEnds) !=
+        kChannelArrived)
+      return false;
+    if (TakeMessage(link.End, message, &header, in) != kReadDone) FailLink(kBroken);
+    link.Abandoned = header.Kind != kBridgeAnswer && header.Kind != kBridgeSizes;
+  }
+  link.View->Stop = 0;
+  return true;
+}
+
+// The warning the command gave before the wait, given to the host with its identifier, then
+// let out at once: MATLAB holds an extension's output back until it returns, but for drawnow.
+void GiveWarning(const BridgeSizes &sizes) {
+  if (!sizes.WarningLength) return;
+  mexWarnMsgIdAndTxt(sizes.WarningId, "%.*s", int(sizes.WarningLength), sizes.Warning);
+  mexEvalString("drawnow;");
+}
 
 // The call, and the bridge's answer: first, unless the call ends before the driver is loaded,
 // the sizes of the arrays its command makes, which this host makes before the driver is
@@ -407,6 +464,8 @@ ClientCall current;
 // ended before it took the call, so that nothing of it has run; a bridge that ends once it has
 // ends the call.
 bool AskBridge(int nlhs, int nrhs, const mxArray *prhs[]) {
+  awaiting_answer = false;
+  if (!AwaitAbandoned()) return false;
   if (!DescribeCall(current.Call, nlhs, nrhs, prhs)) return false;
   Send(kBridgeCall, current.Call);
   current.Sizes.Count = 0;
@@ -416,10 +475,15 @@ bool AskBridge(int nlhs, int nrhs, const mxArray *prhs[]) {
   if (kind == 0) FailLink(kEnded);
   if (kind == kBridgeSizes) {
     if (!GetFields(in, &current.Sizes)) FailLink(kBroken);
+    GiveWarning(current.Sizes);
+    // A Ctrl-C by now: the bridge waits for Made, which never comes, and takes the next call.
+    if (MatlabInterruptPending()) Abandon(false);
     MakeArrays(current.Sizes, current.Arrays, current.Offsets);
     current.Made.Mapping = Announce();
     Send(kBridgeMade, current.Made);
+    awaiting_answer = true;
     kind = Receive(kBridgeAnswer, link.AnswerPace, in);
+    awaiting_answer = false;
     if (kind == 0) FailLink(kEnded);
     if (kind != kBridgeAnswer) FailLink(kBroken);
   }

@@ -61,7 +61,8 @@ const int kBridgeMaxArrays = 16;           // arrays one call may make
 const int kBridgeNoArray = -1;             // an output slot the command left empty
 const std::uint32_t kBridgeMaxText = 8192; // printed or error text of one call
 const std::uint32_t kBridgeMaxName = 32;   // a command's name, with its zero
-const std::uint32_t kBridgeMaxId = 64;     // an error's identifier, with its zero
+const std::uint32_t kBridgeMaxId = 64;     // an error's or warning's identifier, with its zero
+const std::uint32_t kBridgeMaxWarning = 512; // a warning's text
 const std::uint32_t kBridgeAnyCount = 0x7fffffff;
 
 struct BridgeHello {
@@ -96,9 +97,14 @@ struct BridgeArray {
 };
 // The arrays the command makes, in the order it makes them; each lies in the mapping where
 // BridgeArrayEnd of the one before it says.
+// With them, the warning the command gave before the wait, if any, for the module to give its
+// host then.
 struct BridgeSizes {
   std::uint32_t Count;
   BridgeArray Arrays[kBridgeMaxArrays];
+  char WarningId[kBridgeMaxId]; // ends with a zero
+  std::uint32_t WarningLength;  // 0: none
+  char Warning[kBridgeMaxWarning];
 };
 
 // The host has made every array, and the mapping holds them all.
@@ -157,6 +163,8 @@ template <typename V> constexpr void Fields(V &v, BridgeSizes &sizes) {
     Field(v, sizes.Arrays[i].Columns);
     Field(v, sizes.Arrays[i].Complex);
   }
+  Name(v, sizes.WarningId);
+  Text(v, sizes.Warning, sizes.WarningLength, kBridgeMaxWarning);
 }
 template <typename V> constexpr void Fields(V &v, BridgeMade &made) { Fields(v, made.Mapping); }
 template <typename V> constexpr void Fields(V &v, BridgeAnswer &answer) {

@@ -44,6 +44,7 @@ const char kUnknownCommandId[] = "qv5:bridgeUnknownCommand";
 const std::uint64_t kMaxArrayBytes = std::uint64_t(1) << 30;
 
 ChannelEnd module;
+ChannelSlots *channel;
 ChannelPace call_pace, made_pace; // the waits for the next call and for Made
 unsigned char incoming[kChannelSlotBytes];
 BridgeWriter outgoing;
@@ -74,7 +75,8 @@ struct CallInProgress {
   BridgeSizes Sizes;
   BridgeAnswer Answer;
   mxArray Arrays[kBridgeMaxArrays];
-  bool Locked; // the instrument is held
+  bool Locked;    // the instrument is held
+  LONG Questions; // HostInterruptPending's so far
 };
 CallInProgress call;
 BridgeReader next_call; // a call that came where Made was due
@@ -403,6 +405,10 @@ bool Run(const CaptureCommand &command) {
   for (int i = 0; i < kBridgeMaxInputs; ++i)
     prhs[i] = &inputs[i];
   std::memset(slots, 0, sizeof slots);
+  call.Sizes.WarningId[0] = '\0';
+  call.Sizes.WarningLength = 0;
+  call.Questions = 0;
+  channel->Records = 0;
   int abort = setjmp(call.Abort);
   if (abort == 0) RunCapture(command, call.Call.Nlhs, slots, call.Call.Nrhs, prhs);
   GiveInstrument();
@@ -532,6 +538,24 @@ void HostReadyForDriver() {
   call.Locked = true;
 }
 
+// The module's stop request. The capture asks before it opens the instrument and after each
+// record but the last, so the questions before this one are the records taken, which the
+// module reads to say after which record the call stopped.
+bool HostInterruptPending() {
+  channel->Records = call.Questions++;
+  return channel->Stop != 0;
+}
+
+// The warning goes with the Sizes, which the module waits for before the driver is touched.
+void HostWarning(const char *id, const char *text) {
+  std::snprintf(call.Sizes.WarningId, sizeof call.Sizes.WarningId, "%s", id);
+  int length = std::snprintf(call.Sizes.Warning, sizeof call.Sizes.Warning, "%s", text);
+  call.Sizes.WarningLength =
+      std::uint32_t(length < 0                        ? 0
+                    : length < int(kBridgeMaxWarning) ? length
+                                                      : kBridgeMaxWarning - 1);
+}
+
 HANDLE Inherited(const char *value) {
   return reinterpret_cast<HANDLE>(std::uintptr_t(std::strtoull(value, nullptr, 10)));
 }
@@ -540,7 +564,7 @@ int main(int argc, char **argv) {
   SetUnhandledExceptionFilter(EndOnCrash);
   KeepOwnWorld();
   if (argc != 5) return 2;
-  ChannelSlots *channel = static_cast<ChannelSlots *>(
+  channel = static_cast<ChannelSlots *>(
       MapViewOfFile(Inherited(argv[1]), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0));
   if (!channel) return 2;
   module = {&channel->FromBridge, &channel->ToBridge, Inherited(argv[3]),

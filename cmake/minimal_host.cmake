@@ -30,3 +30,19 @@ add_library(mex_host_error_id OBJECT host/error_id.cpp)
 target_link_libraries(mex_host_error_id PRIVATE mex_host)
 add_minimal_host(mexhost . $<TARGET_OBJECTS:mex_host_truth> $<TARGET_OBJECTS:mex_host_error_id>)
 add_minimal_host(mexhost_four host-four)
+# The warnings and mexEvalString, which the second host lacks too; a third has the warning
+# without an identifier alone, as a host may.
+add_library(mex_host_warnings OBJECT host/warnings.cpp)
+target_link_libraries(mex_host_warnings PRIVATE mex_host)
+add_library(mex_host_plain_warning OBJECT host/warnings.cpp)
+target_link_libraries(mex_host_plain_warning PRIVATE mex_host)
+target_compile_definitions(mex_host_plain_warning PRIVATE MEXHOST_PLAIN_WARNING)
+target_sources(mexhost PRIVATE $<TARGET_OBJECTS:mex_host_warnings>)
+add_minimal_host(mexhost_plain_warning host-plain-warning $<TARGET_OBJECTS:mex_host_truth>
+                 $<TARGET_OBJECTS:mex_host_error_id> $<TARGET_OBJECTS:mex_host_plain_warning>)
+# MATLAB's libut.dll, its interrupt flag, beside mexhost alone: the other hosts are without it.
+add_library(mexhost_libut SHARED host/libut.cpp)
+target_link_libraries(mexhost_libut PRIVATE platform)
+set_target_properties(mexhost_libut PROPERTIES OUTPUT_NAME libut PREFIX "" SUFFIX .dll
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+add_dependencies(mexhost mexhost_libut)

@@ -32,6 +32,10 @@ const char kNotLoadedId[] = "qv5:driverNotLoaded";
 const char kIncompleteId[] = "qv5:driverIncomplete";
 const char kNotFoundId[] = "qv5:deviceNotFound";
 const char kDriverCallId[] = "qv5:driverCall"; // any step of configuring or measuring refused
+const char kInterruptedId[] = "qv5:interrupted";
+const char kLongCallId[] = "qv5:longCall";
+// A call whose records take longer than this in all says so before it waits.
+const double kLongCallSeconds = 10;
 
 // What a call holds, released before it returns or reports a failure.
 struct Held {
@@ -148,6 +152,43 @@ Outputs MakeOutputs(const CaptureCommand &command, const Request &request, int n
   return out;
 }
 
+// Says how long a long call's records take, from the request, and what Ctrl-C can do; the
+// driver may lower the rate, never raise it. A rate of 0 Hz the driver refuses.
+void WarnOfLongCall(const Request &request) {
+  if (request.SampleFrequency == 0) return;
+  double seconds = double(request.Records) * request.RecordLength / request.SampleFrequency;
+  if (!(seconds > kLongCallSeconds)) return;
+  char span[32], text[256];
+  if (seconds < 120)
+    std::snprintf(span, sizeof span, "%.0f s", seconds);
+  else if (seconds < 7200)
+    std::snprintf(span, sizeof span, "%.0f minutes", seconds / 60);
+  else
+    std::snprintf(span, sizeof span, "%.1f hours", seconds / 3600);
+  std::snprintf(text, sizeof text,
+                "this call takes about %s (%u record%s of %u samples at %u Hz); Ctrl-C stops it "
+                "after the record in progress, with no output",
+                span, unsigned(request.Records), request.Records == 1 ? "" : "s",
+                unsigned(request.RecordLength), unsigned(request.SampleFrequency));
+  HostWarning(kLongCallId, text);
+}
+
+// On a Ctrl-C the call ends with nothing held and no output, DONE of the request's records
+// taken; true once it has, where the host itself reports the interrupt. HELD is null before
+// the instrument is opened.
+bool Interrupted(Held *held, const Request &request, std::uint32_t done, int nlhs,
+                 mxArray *plhs[]) {
+  if (!HostInterruptPending()) return false;
+  if (held) Release(*held);
+  plhs[0] = nullptr; // the host frees what it made and was not given
+  if (nlhs >= 2) plhs[1] = nullptr;
+  if (HostTakeInterrupt(nlhs)) return true;
+  char text[64];
+  std::snprintf(text, sizeof text, "ERROR : interrupted after record %u of %u\n", unsigned(done),
+                unsigned(request.Records));
+  HostError(kInterruptedId, text);
+}
+
 // The results' addresses, taken only once the host has made them all (host_interface.h).
 void FindOutputs(Outputs &out) {
   if (out.SamplesArray) out.Samples = mxGetPr(out.SamplesArray);
@@ -204,8 +245,9 @@ void Configure(Held &held, const CaptureCommand &command, Request &request) {
 }
 
 // Takes each record: the driver writes it straight into the result, its two channels column
-// after column; the stamp is read once the record has been transferred.
-void Measure(Held &held, const Request &request, const Outputs &out) {
+// after column; the stamp is read once the record has been transferred. False once a Ctrl-C
+// between records has ended the call.
+bool Measure(Held &held, const Request &request, const Outputs &out, int nlhs, mxArray *plhs[]) {
   std::uint16_t RecordLength = request.RecordLength;
   for (std::uint32_t record = 0; record < request.Records; ++record) {
     Check(held, DRIVER(held, StartMeasurement), "ERROR : StartMeasurement()\n");
@@ -218,7 +260,10 @@ void Measure(Held &held, const Request &request, const Outputs &out) {
       GetSystemTime(&now);
       out.Stamps[record] = TimeOfDayMs(now);
     }
+    if (record + 1 < request.Records && Interrupted(&held, request, record + 1, nlhs, plhs))
+      return false;
   }
+  return true;
 }
 
 // The rate the samples were taken at and the ranges chosen go into the last slot, then the
@@ -246,8 +291,10 @@ void RunCapture(const CaptureCommand &command, int nlhs, mxArray *plhs[], int nr
   Outputs out = {};
   if (!usage) ReadRequest(command, prhs, request);
   if (!usage && !request.Error) out = MakeOutputs(command, request, nlhs, plhs);
+  if (!usage && !request.Error) WarnOfLongCall(request);
   HostReadyForDriver();
   FindOutputs(out);
+  if (!usage && !request.Error && Interrupted(nullptr, request, 0, nlhs, plhs)) return;
 
   Held held = Open();
   if (usage) {
@@ -257,6 +304,6 @@ void RunCapture(const CaptureCommand &command, int nlhs, mxArray *plhs[], int nr
   }
   if (request.Error) Fail(held, request.ErrorId, request.Error);
   Configure(held, command, request);
-  Measure(held, request, out);
+  if (!Measure(held, request, out, nlhs, plhs)) return;
   HandOver(held, command, request, out, plhs);
 }

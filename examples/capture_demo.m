@@ -2,6 +2,9 @@ function capture_demo
 %CAPTURE_DEMO Capture both channels once with scopegrab and say what was captured.
 %   CAPTURE_DEMO takes 500 samples per channel at 1 MHz in the 4 V ranges and prints the
 %   shape of the result, each channel's extremes, and the rate and ranges the instrument used.
+if exist('onCleanup')   % newer hosts: the session put back on every way out, Ctrl-C too
+  guard = session_guard;
+end
 samplefreq = 1e6;   % samples per second
 samples = 500;      % samples per channel
 [m, s] = scopegrab(samplefreq, samples, 4, 4);

@@ -8,6 +8,9 @@ function plot_capture(png_file)
 if nargin < 1
   png_file = '';
 end
+if exist('onCleanup')   % newer hosts: the session put back on every way out, Ctrl-C too
+  guard = session_guard;
+end
 samplefreq = 1e6;   % Hz
 samples = 500;      % per channel
 sensitivity = 4;    % V full scale, both channels

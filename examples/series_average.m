@@ -15,6 +15,9 @@ end
 if nargin < 2
   png_file = '';
 end
+if exist('onCleanup')   % newer hosts: the session put back on every way out, Ctrl-C too
+  guard = session_guard;
+end
 samplefreq = 1e6;   % Hz
 samples = 502;      % per channel and record: not a whole number of periods of the signal
 

@@ -11,6 +11,9 @@ end
 if captures < 1
   error('stamp_loop: captures must be 1 or more');
 end
+if exist('onCleanup')   % newer hosts: the session put back on every way out, Ctrl-C too
+  guard = session_guard;
+end
 samplefreq = 1e6;
 samples = 500;
 

@@ -34,9 +34,13 @@
 %   the instrument is in the documentation of the QV5 driver. Called with other than four
 %   arguments it prints the usage text and returns nothing.
 %
-%   A call cannot be interrupted: Ctrl-C takes effect once it has returned. It takes about
-%   NSAMPLES/SAMPLEFREQ seconds plus the opening of the instrument (65535 samples at 1 Hz:
-%   18 hours), on the simulated instrument too. Octave copies the result when the call
+%   A call takes about NSAMPLES/SAMPLEFREQ seconds plus the opening of the instrument
+%   (65535 samples at 1 Hz: 18 hours), on the simulated instrument too; one of more than 10 s
+%   warns first, with the identifier qv5:longCall (WARNING('off', 'qv5:longCall') turns it
+%   off). Ctrl-C before the record ends the call with no output, the instrument closed; the
+%   record itself cannot be cut short in Octave or 32-bit MATLAB, while in a 64-bit host the
+%   call returns at once and the bridge drops the record (the error: ERROR : interrupted
+%   after record 0 of 1, identifier qv5:interrupted). Octave copies the result when the call
 %   returns, so it needs about twice the result's memory, and can fail after the capture
 %   with "out of memory or dimension too large for Octave's index type".
 %

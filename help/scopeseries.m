@@ -26,11 +26,15 @@
 %   a real USB instrument can be far more than the record itself. Called with other than
 %   five arguments it prints the usage text and returns nothing.
 %
-%   A call cannot be interrupted: Ctrl-C takes effect once it has returned. It takes about
-%   COUNT*NSAMPLES/SAMPLEFREQ seconds plus the opening of the instrument. Octave copies the
-%   result when the call returns, so it needs about twice the result's memory (512 MiB for
-%   2^24 samples per channel), and can fail after every record was taken with "out of
-%   memory or dimension too large for Octave's index type".
+%   A call takes about COUNT*NSAMPLES/SAMPLEFREQ seconds plus the opening of the
+%   instrument; one of more than 10 s warns first, with the identifier qv5:longCall
+%   (WARNING('off', 'qv5:longCall') turns it off). Ctrl-C stops it after the record in
+%   progress (in a 64-bit host at once): the instrument is closed, the driver released, and
+%   the call ends with no output and the error ERROR : interrupted after record k of COUNT
+%   (identifier qv5:interrupted; Octave asked for no output reports the interrupt itself).
+%   Octave copies the result when the call returns, so it needs about twice the result's
+%   memory (512 MiB for 2^24 samples per channel), and can fail after every record was taken
+%   with "out of memory or dimension too large for Octave's index type".
 %
 %   Errors besides those of SCOPEGRAB:
 %     ERROR : scopeseries gives at most 3 outputs

@@ -4,12 +4,17 @@
 //                                   "call NLHS [ARG...]", "set NAME VALUE", "unset NAME",
 //                                   "clear" (the module, as "clear mex" does; the next call
 //                                   loads it again), "cd FOLDER" (the current folder; a
-//                                   folder it cannot enter is said on standard error)
+//                                   folder it cannot enter is said on standard error),
+//                                   "interrupt MS" (the interrupt flag of libut.dll goes up
+//                                   MS milliseconds on, as on a Ctrl-C)
 // An ARG is a number or a comma-separated list (a row vector), "[]", or CLASS:VALUES with CLASS
 // one of double single char logical int8 uint16 complex sparse cell struct handle, and
 // "empty:RxC" for an empty double array of that shape. For each call it prints what the module
 // printed, its error and its identifier, each output slot (its shape and values; with
-// MEXHOST_SHAPES_ONLY=1 its shape alone) and whether the driver library is still loaded.
+// MEXHOST_SHAPES_ONLY=1 its shape alone), whether the driver library is still loaded and,
+// where the host has loaded the libut.dll beside it, whether its interrupt flag is up. A
+// warning comes as "warning: ID TEXT" when the module has the host draw, else before the
+// call's lines.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +28,13 @@
 #include "mex_host.h"
 
 namespace {
+
+// The libut.dll beside the host, as the script reaches it; null where the host has none.
+struct Interrupts {
+  unsigned (*IsPending)();
+  void (*RaiseAfter)(unsigned);
+};
+Interrupts interrupts = {nullptr, nullptr};
 
 std::string Quote(const std::string &text) {
   std::string out = "\"";
@@ -149,6 +161,8 @@ bool Call(MexFunction function, int nlhs, const std::vector<std::string> &args) 
   std::printf("slots: %s\n", result.SlotsOverrun ? "overrun" : "kept");
   // A flag left raised counts too: on ordinary inputs only a driver's can be.
   std::printf("fpu: %s\n", result.FloatingPointChanged || result.FlagsRaised ? "changed" : "kept");
+  if (interrupts.IsPending)
+    std::printf("interrupt: %s\n", (interrupts.IsPending() & 0xff) ? "pending" : "none");
   std::printf("end\n");
   std::fflush(stdout);
   HostReleaseOutputs(result);
@@ -202,6 +216,10 @@ int RunScript(Module &module, std::istream &in) {
       std::getline(words >> std::ws, value);
       if (!SetCurrentDirectoryA(value.c_str()))
         std::fprintf(stderr, "mexhost: cannot enter %s\n", value.c_str());
+    } else if (verb == "interrupt") {
+      unsigned long milliseconds = 0;
+      words >> milliseconds;
+      if (interrupts.RaiseAfter) interrupts.RaiseAfter(unsigned(milliseconds));
     } else if (verb == "unset") {
       words >> name;
       SetEnvironmentVariableA(name.c_str(), nullptr);
@@ -219,6 +237,12 @@ int main(int argc, char **argv) {
   if (argc < 3) {
     std::fprintf(stderr, "usage: mexhost MODULE NLHS [ARG...] | mexhost MODULE --script FILE\n");
     return 2;
+  }
+  if (HMODULE ut = HostLoadInterruptLibrary()) {
+    interrupts.IsPending = reinterpret_cast<unsigned (*)()>(
+        reinterpret_cast<void (*)()>(GetProcAddress(ut, "utIsInterruptPending")));
+    interrupts.RaiseAfter = reinterpret_cast<void (*)(unsigned)>(
+        reinterpret_cast<void (*)()>(GetProcAddress(ut, "mexhostRaiseInterruptAfter")));
   }
   Module module = {HostModulePath(argv), nullptr, nullptr};
   if (!Load(module)) return 2;

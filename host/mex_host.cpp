@@ -14,6 +14,8 @@
 
 #include <cctype>
 #include <cwctype>
+#else
+#include <unistd.h>
 #endif
 
 struct mxArray_tag {
@@ -33,6 +35,7 @@ struct CallInProgress {
   HostCallResult *Result;
   std::vector<mxArray *> Made;
   unsigned long Creations, FailCreation;
+  std::string HeldBack; // warnings not yet written out
 };
 CallInProgress *current = nullptr;
 // What the module asked to run when it is cleared.
@@ -144,6 +147,7 @@ HostCallResult HostCall(MexFunction function, int nlhs,
   FloatingPointControl control = ReadFloatingPointControl();
   result.Failed = !Invoke(&call, function, nlhs, plhs, static_cast<int>(inputs.size()),
                           const_cast<const mxArray **>(inputs.data()));
+  HostDrawNow();
   current = outer;
   FloatingPointControl after = ReadFloatingPointControl();
   result.FloatingPointChanged = after.X87 != control.X87 || after.Sse != control.Sse;
@@ -213,11 +217,39 @@ bool HostLibraryLoaded(const char *name) {
   }
   return false;
 }
+static HMODULE LoadBesideHost(const char *name) {
+  static wchar_t path[32768];
+  DWORD length = GetModuleFileNameW(nullptr, path, 32768 - 16);
+  if (length == 0 || length >= 32768 - 16) return nullptr;
+  wchar_t *file = path + length;
+  while (file > path && file[-1] != L'\\' && file[-1] != L'/')
+    --file;
+  MultiByteToWideChar(CP_UTF8, 0, name, -1, file, 16);
+  return LoadLibraryW(path);
+}
 #else
 std::string HostModulePath(char **argv) { return argv[1]; }
 static HMODULE LoadModule(const char *path) { return LoadLibraryA(path); }
 bool HostLibraryLoaded(const char *name) { return GetModuleHandleA(name) != nullptr; }
+static HMODULE LoadBesideHost(const char *name) {
+  char path[4096];
+  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 16);
+  if (length <= 0 || length >= ssize_t(sizeof path - 16)) return nullptr;
+  char *file = path + length;
+  while (file > path && file[-1] != '/')
+    --file;
+  std::snprintf(file, 16, "%s", name);
+  return LoadLibraryA(path);
+}
 #endif
+
+HMODULE HostLoadInterruptLibrary() {
+  char without[4];
+  if (GetEnvironmentVariableA("MEXHOST_WITHOUT_LIBUT", without, sizeof without) == 1 &&
+      without[0] == '1')
+    return nullptr;
+  return LoadBesideHost("libut.dll");
+}
 
 MexFunction HostLoadModule(const char *path, HMODULE *module, std::string *why) {
   *module = LoadModule(path);
@@ -236,6 +268,24 @@ void HostClearModule(HMODULE module) {
   at_exit = nullptr;
   if (clearing) clearing();
   FreeLibrary(module);
+}
+
+void HostWarn(const char *id, const char *text) {
+  std::string line = std::string("warning: ") + (*id ? id : "none") + " ";
+  for (const char *c = text; *c; ++c)
+    line += *c == '\n' ? std::string("\\n") : std::string(1, *c);
+  line += "\n";
+  if (current)
+    current->HeldBack += line;
+  else
+    std::fputs(line.c_str(), stdout);
+}
+
+void HostDrawNow() {
+  if (!current || current->HeldBack.empty()) return;
+  std::fputs(current->HeldBack.c_str(), stdout);
+  std::fflush(stdout);
+  current->HeldBack.clear();
 }
 
 void HostEndCall(const char *id, const char *text) {

@@ -42,6 +42,16 @@ void HostReleaseOutputs(HostCallResult &result);
 // operations do.
 [[noreturn]] void HostEndCall(const char *id, const char *text);
 
+// A warning of the call in progress, ID empty for one without: held back, as MATLAB holds an
+// extension's output until it returns, and written out as "warning: ID TEXT" when the module
+// asks the host to draw (HostDrawNow) or else when the call returns.
+void HostWarn(const char *id, const char *text);
+void HostDrawNow();
+
+// The libut.dll beside the host executable, loaded unless MEXHOST_WITHOUT_LIBUT=1 stands for
+// a host without it; null where not loaded.
+HMODULE HostLoadInterruptLibrary();
+
 // Whether a library of that file name is loaded.
 bool HostLibraryLoaded(const char *name);
 // The module's path as the command line gives it (its first argument), in UTF-8.

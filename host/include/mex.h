@@ -21,6 +21,8 @@ __declspec(dllimport) bool mxIsLogical(const mxArray *array);
 __declspec(dllimport) int mxGetNumberOfElements(const mxArray *array);
 __declspec(dllimport) int mexAtExit(void (*function)(void));
 __declspec(dllimport) void mexErrMsgIdAndTxt(const char *id, const char *format, ...);
+__declspec(dllimport) void mexWarnMsgIdAndTxt(const char *id, const char *format, ...);
+__declspec(dllimport) int mexEvalString(const char *command);
 
 __declspec(dllexport) void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
 }

@@ -88,3 +88,34 @@ inline void HostReadyForDriver() {}
   mexErrMsgTxt(text);
   abort(); // not reached: the host's error operation does not return
 }
+
+inline bool HostInterruptPending() { return MatlabInterruptPending(); }
+
+// MATLAB's interrupt flag, as host_interface.h finds it.
+// How MATLAB reports a flag left raised once an extension has returned is not the same in
+// every version, and one may not clear it before the next statement: the call ends with the
+// error, which stands for the interrupt, and the flag is cleared.
+inline bool HostTakeInterrupt(int) {
+  ClearMatlabInterrupt();
+  return false;
+}
+
+// The warning with an identifier (mexWarnMsgIdAndTxt) where the host has it, else the plain
+// one (mexWarnMsgTxt), else none (R11), looked up as the checks are. MATLAB holds back an
+// extension's output until it returns: drawnow (mexEvalString, where found) lets it out now.
+inline void HostWarning(const char *id, const char *text) {
+  typedef void (*WarningWithId)(const char *, const char *, ...);
+  typedef void (*Warning)(const char *);
+  typedef int (*Evaluate)(const char *);
+  HostModules host = FindHostModules();
+  WarningWithId with_id = HostOperation<WarningWithId>(host, "mexWarnMsgIdAndTxt");
+  Warning plain = with_id ? nullptr : HostOperation<Warning>(host, "mexWarnMsgTxt");
+  if (with_id)
+    with_id(id, "%s", text);
+  else if (plain)
+    plain(text);
+  else
+    return;
+  Evaluate evaluate = HostOperation<Evaluate>(host, "mexEvalString");
+  if (evaluate) evaluate("drawnow;");
+}

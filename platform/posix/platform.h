@@ -107,6 +107,11 @@ inline HMODULE GetModuleHandleA(const char *name) {
   return held;
 }
 
+// A name that the program or any library loaded with it exports (the process's global scope),
+// or null: for a host's operation whose library has no fixed name. Windows has no such search,
+// and needs none: only the GNU Octave interface, which is built here alone, uses it.
+inline void *GetGlobalProcAddress(const char *name) { return dlsym(RTLD_DEFAULT, name); }
+
 // The object a search of the list for an address is after, and how far it went.
 struct AddressHolder {
   const void *Address;

@@ -2,8 +2,10 @@
 """Reports Octave-only syntax in the examples and in the examples of the help texts, which
 our users run in MATLAB (back to R11): double-quoted strings, printf, ! and !=, # comments,
 endif and its kin, rows and columns, ++ and the assignment operators, and && and ||, which
-came after R11. Also reports a variable, argument or output named as a function of either
-host, which it would hide: of Octave as the given Octave says, of MATLAB from a list.
+came after R11; function handles and onCleanup, which R11 cannot parse, but in a file that says
+only hosts with onCleanup call it. Also reports a variable, argument or output named as a
+function of either host, which it would hide: of Octave as the given Octave says, of MATLAB
+from a list.
 
 usage: check_dialect.py [--octave OCTAVE] FILE...   (a help text is a file whose code is all
 comments; its example is the comment block after its "Example:" line)
@@ -25,6 +27,11 @@ RULES = [
     (re.compile(r"\b(unwind_protect|do|until)\b"), "an Octave-only statement"),
     (re.compile(r"&&|\|\|"), "&& or || (use & or | on scalars)"),
 ]
+# R11 parses neither a function handle nor onCleanup: only a file that says it is read by newer
+# hosts alone (one that only they call) may hold them.
+NEWER_HOSTS_ONLY = "Only hosts with onCleanup call it"
+NEWER_RULES = [(re.compile(r"@|\bonCleanup\s*\("), "a function handle or onCleanup, which R11 "
+                "cannot parse (put it in a function only newer hosts call)")]
 # Functions of MATLAB that a variable is apt to be named as; Octave's own are asked of Octave.
 MATLAB_FUNCTIONS = set("""
     seconds minutes hours days years milliseconds duration datetime time count table timetable
@@ -101,9 +108,10 @@ def check(path):
     lines = list(enumerate(open(path).read().splitlines(), 1))
     is_help = all(not l.strip() or l.lstrip().startswith("%") for _, l in lines)
     problems, names = [], []
+    rules = RULES + ([] if any(NEWER_HOSTS_ONLY in l for _, l in lines) else NEWER_RULES)
     for number, line in (example_lines(lines) if is_help else lines):
         code = code_part(line)
-        for pattern, what in RULES:
+        for pattern, what in rules:
             if pattern.search(code):
                 problems.append("%s:%d: %s: %s" % (path, number, what, line.strip()))
         names += [(n, "%s:%d" % (path, number)) for n in names_given(code)]

@@ -32,6 +32,7 @@ UNPACKED_AT = "C:\\qv5\\"   # where the README and INSTALL.txt unpack the archiv
 # What the archive holds besides each command's module and help texts.
 COMMON_CONTENTS = ["Contents.m", "INSTALL.txt", "LICENSE", "examples/capture_demo.m", "examples/plot_capture.m",
                    "examples/private/keep_plot.m", "examples/private/plot_figure.m",
+                   "examples/private/session_guard.m",
                    "examples/series_average.m", "examples/stamp_loop.m", "simulator/README.txt",
                    "simulator/qv5_m.dll", "win64/Contents.m", "win64/README.txt", "win64/qv5_bridge.exe",
                    "win64/source/build_bridge_modules.m", "win64/source/channel.h",
