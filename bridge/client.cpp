@@ -39,15 +39,16 @@ const std::uint64_t kMappingKept = 16 << 20;
 const unsigned kStartTurns = 5000 / kChannelTurnMs;
 
 // The bridge of this module, from its first call until the host clears the module (mexAtExit)
-// or the bridge ends. Its job ends it when the host ends, whichever way. A call the host ended
-// while making its arrays leaves the bridge waiting for Made, before it has loaded the driver:
-// the next call comes in its place.
+// or the bridge ends (the next call then starts another). Its job ends it when the host ends,
+// whichever way. A call the host ended while making its arrays leaves the bridge waiting for
+// Made, before it has loaded the driver: the next call comes in its place.
 struct Link {
   HANDLE Process, Job, Channel;
   ChannelSlots *View;
   ChannelEnd End;
   ChannelPace SizesPace, AnswerPace;
-  HANDLE Mapping; // the one mapping of the module's calls, grown when a call needs more
+  HANDLE Mapping; // the one mapping of the module's calls, made anew when a call needs more
+                  // or much less
   unsigned char *Data;
   std::uint64_t Bytes;
   std::uint64_t Handed; // the mapping's handle in the bridge, until a message has carried it
@@ -69,8 +70,6 @@ void CloseLink() {
   if (link.Data) UnmapViewOfFile(link.Data);
   link = Link();
 }
-
-void EndBridge() { CloseLink(); }
 
 // An inheritable copy of one of the host's standard handles, or null when it has none.
 HANDLE Inheritable(DWORD which) {
@@ -519,7 +518,7 @@ void HandOver(mxArray *plhs[]) {
 void Connect() {
   for (int start = 0; start < 2; ++start) {
     if (!StartBridge()) Raise(kNotStarted);
-    mexAtExit(EndBridge);
+    mexAtExit(CloseLink);
     const ModuleError *error = Greet();
     if (!error) return;
     if (error != &kEnded) FailLink(*error);
