@@ -7,12 +7,12 @@ carry the host's version marker: a language-neutral string table with 100 = "MAT
 native" and 101 = "not inlined". The simulated driver must export the 62 entry points, as
 written out in the list beside the tests, by their plain names.
 
-With --bridge: qv5_bridge.exe must be a 32-bit program that imports from KERNEL32.dll and
-msvcrt.dll alone, and each 64-bit module a 64-bit DLL that exports only mexFunction and takes
-from matlab.exe exactly the thirteen operations every MATLAB and Octave provides (the nine it
-calls, mexAtExit, which ends its bridge, and the error and warning with an identifier and
-mexEvalString of an interrupted or long call), by their plain names, so that no release's
-renamed ones are pinned.
+With --bridge: qv5_bridge.exe must be a 32-bit program that imports from KERNEL32.dll,
+msvcrt.dll and SHELL32.dll (the user's local application data folder, for its lock) alone, and
+each 64-bit module a 64-bit DLL that exports only mexFunction and takes from matlab.exe exactly
+the thirteen operations every MATLAB and Octave provides (the nine it calls, mexAtExit, which
+ends its bridge, and the error and warning with an identifier and mexEvalString of an
+interrupted or long call), by their plain names, so that no release's renamed ones are pinned.
 """
 import struct
 import sys
@@ -95,7 +95,7 @@ def check_bridge(path):
     problems = []
     if pe.FILE_HEADER.Machine != I386:
         problems.append("machine 0x%x, expected i386" % pe.FILE_HEADER.Machine)
-    if set(imports(pe)) != {"kernel32.dll", "msvcrt.dll"}:
+    if set(imports(pe)) != {"kernel32.dll", "msvcrt.dll", "shell32.dll"}:
         problems.append("imports from %s" % sorted(imports(pe)))
     return problems
 
