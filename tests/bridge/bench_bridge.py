@@ -18,7 +18,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_bridge_faults import processes_with  # noqa: E402
+from check_bridge_faults import processes_with, resident_kib  # noqa: E402
 
 GRAB = "call 1 1e6 500 4 4"
 
@@ -75,14 +75,6 @@ def wine_server():
         except OSError:
             continue
     return None
-
-
-def resident_kib(pid):
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    return 0
 
 
 def start_host(args, host, module):

@@ -119,6 +119,15 @@ def captured(got, reference=None):
         (reference is None or got["outputs"] == reference["outputs"])
 
 
+def resident_kib(pid):
+    """The resident memory of process PID, in KiB."""
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
 def processes_with(text):
     """The processes whose command line holds TEXT, in any case; Wine's start.exe left out."""
     found = []

@@ -19,7 +19,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_bridge_faults import Host, bridges, lay_out, none_left, processes_with  # noqa: E402
+from check_bridge_faults import (Host, bridges, lay_out, none_left, processes_with,  # noqa: E402
+                                 resident_kib)
 from check_bridge_world import Host as Host32  # noqa: E402
 
 CAPTURE = "call 2 1e6 500 4 4"
@@ -36,14 +37,6 @@ RARE = [({"MEXHOST_FAIL_CREATE": "1"}, CAPTURE), ({"MEXHOST_FAIL_CREATE": None},
 SLACK_HANDLES = 2        # a handle Wine opens for itself now and then
 SLACK_MEMORY_KIB = 1024  # the allocator settling
 LOADS_PER_ROUND = 4  # the driver loads of a round: both captures, the failing step, the usage text
-
-
-def resident_kib(pid):
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    return 0
 
 
 def measure(args, module_name, bridge_folder=None):

@@ -52,17 +52,8 @@ class Runner:
     def run(self, command, lines, host=None, env=None):
         """Runs the script LINES against COMMAND's module; for each call, its lines and the
         seconds from the start at which its first line and its end came."""
-        environment = dict(os.environ, **(env or {}))
-        if self.windows:
-            environment["WINEPATH"] = self.path(self.args.sim)
-        else:
-            environment["LD_LIBRARY_PATH"] = self.args.sim
-        module = self.path(os.path.join(self.args.modules, command + self.args.suffix))
-        line = ([self.args.emulator] if self.args.emulator else []) + [
-            host or self.args.host, module, "--script", "-"]
         start = time.monotonic()
-        process = subprocess.Popen(line, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                   env=environment, cwd=self.args.work, text=True)
+        process = self.start(command, host, env)
         process.stdin.write("\n".join(lines) + "\n")
         process.stdin.close()
         calls, call = [], {"lines": [], "first": None}
