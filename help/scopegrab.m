@@ -34,6 +34,17 @@
 %   the instrument is in the documentation of the QV5 driver. Called with other than four
 %   arguments it prints the usage text and returns nothing.
 %
+%   To rehearse a fault, the simulated instrument reads these settings from the environment
+%   at each call (in Octave SETENV('QV5_SIM_ABSENT', '1'), and UNSETENV('QV5_SIM_ABSENT') to
+%   end it; on Windows INSTALL.txt says how):
+%     QV5_SIM_ABSENT=1              no instrument: "ERROR : Device QV5 not found!!"
+%     QV5_SIM_FAIL=Name[@N][:code]  the driver step Name (SetSampleFrequency, say) refuses,
+%                                   with @N only its Nth call, and the call ends with its error
+%     QV5_SIM_OPEN_MS=N             opening the instrument takes N ms
+%     QV5_SIM_CRASH=Name            the driver crashes in Name (InitInstrument, say): the
+%                                   host with it, but through the 64-bit bridge the call ends
+%                                   with "ERROR : qv5_bridge.exe ended during the call"
+%
 %   A call takes about NSAMPLES/SAMPLEFREQ seconds plus the opening of the instrument
 %   (65535 samples at 1 Hz: 18 hours), on the simulated instrument too; one of more than 10 s
 %   warns first, with the identifier qv5:longCall (WARNING('off', 'qv5:longCall') turns it
@@ -46,7 +57,7 @@
 %
 %   Errors, and what to do about them, each with the identifier it carries in Octave and
 %   in a MATLAB that has identifiers (R11 has none), for a script to test (ERR.IDENTIFIER
-%   after CATCH ERR):
+%   after CATCH ERR); with those of HELP SCOPESTAMP and HELP SCOPESERIES, every message:
 %     ERROR : scopegrab gives at most 2 outputs
 %       (qv5:tooManyOutputs) Ask for M, or M and S. Said before the instrument is opened.
 %     Failed to load library qv5_m.dll
@@ -86,6 +97,8 @@
 %     ERROR : GetMeasurement(CH1_data, CH2_data)
 %       (qv5:driverCall) The instrument refused that step: check its connection and try
 %       again.
+%     ERROR : interrupted after record k of N
+%       (qv5:interrupted) Ctrl-C ended the call (above); the next call captures as usual.
 %   Through the 64-bit bridge (64-bit MATLAB and Octave on Windows), also:
 %     ERROR : qv5_bridge.exe could not be started
 %       (qv5:bridgeNotStarted) It is missing beside the module, or cannot run.
@@ -99,6 +112,14 @@
 %     ERROR : qv5_bridge.exe and this module are of different versions: rebuild the modules from the archive's source folder
 %       (qv5:bridgeVersion) The modules were built from other sources than the bridge's:
 %       run build_bridge_modules again in the win64\source folder of the same archive.
+%     ERROR : qv5_bridge.exe does not know this command
+%       (qv5:bridgeUnknownCommand) The module was built for a command that the
+%       qv5_bridge.exe beside it does not have: build the modules from its win64\source.
+%     ERROR : interrupted while qv5_bridge.exe ended the call before
+%       (qv5:interrupted) Ctrl-C ended the wait for the bridge to finish the call that an
+%       earlier Ctrl-C left.
+%     Out of memory
+%       (qv5:outOfMemory) The result did not fit in the host's memory; nothing is held.
 %
 %   Example:
 %     [m, s] = scopegrab(1.2e6, 500, 3, 3);  % asks for 1.2 MHz and 3 V ranges

@@ -11,7 +11,12 @@ usage: doc_texts.py block README TAG OUT   the fenced block after <!-- test: TAG
                                             quotes) document must be what a case expects,
                                             or one of the bridge's fault texts; and the
                                             identifiers of the README's table are those
-                                            the sources raise, each beside its texts
+                                            the sources raise, each beside its texts; and
+                                            each place lists what it must of the messages
+                                            the sources hold (see check_lists)
+       doc_texts.py commands --cases CASES --commands A;B README INSTALL
+                                            the README's and INSTALL.txt's rows of each
+                                            command are those of the build's commands
 """
 import os
 import re
@@ -21,10 +26,16 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from run_cases import expected_identifier, load_table  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bridge"))
 from check_bridge_faults import BROKEN, BUSY, ENDED, FAULT_TEXTS, NOT_STARTED, OTHER_VERSION  # noqa: E402,E501
-from check_bridge_faults import UNKNOWN_COMMAND  # noqa: E402
+from check_bridge_faults import OUT_OF_MEMORY, UNKNOWN_COMMAND  # noqa: E402
 
-# The texts of our own: the failures, the error-code line and the usage texts' first lines.
-MESSAGE = re.compile(r"^(ERROR : |ERRORCODE : |Failed to load library |Four input |Five input )")
+# The texts of our own: the failures, the error-code line and the usage texts' first lines, and
+# the bridge's out-of-memory error (a host's own is no text of ours, but has the same words).
+MESSAGE = re.compile(r"^(ERROR : |ERRORCODE : |Failed to load library |Four input |Five input |"
+                     r"Out of memory$)")
+USAGE = re.compile(r"^(Four|Five) input ")
+# The texts of Ctrl-C, which tests/e2e/interrupt_host.py and the Octave interrupt test expect.
+INTERRUPTED = ["ERROR : interrupted after record 0 of 1\n",
+               "ERROR : interrupted while qv5_bridge.exe ended the call before\n"]
 
 
 def readme_block(path, tag):
@@ -61,7 +72,7 @@ def help_example(path):
 # The quick starts the tests run as they stand, by the tag of their block: the Windows
 # archive's test (tests/packages/check_windows_archive.py) and the Octave package's.
 QUICK_STARTS = {"windows-64-quick-start": "64-bit MATLAB or Octave on Windows",
-                "windows-quick-start": "MATLAB R11 on 32-bit Windows",
+                "windows-quick-start": "MATLAB R11 on 32-bit or 64-bit Windows",
                 "octave-quick-start": "GNU Octave on Linux"}
 
 
@@ -165,10 +176,11 @@ def help_messages(path):
 
 
 def matches(documented, expected):
-    """A documented message stands for an expected text: NAME and N are placeholders, and
+    """A documented message stands for an expected text: NAME, k and N are placeholders, and
     "0x..h  N" stands for any code and length."""
     pattern = re.escape(documented.rstrip())
     pattern = pattern.replace("NAME", r"\w+").replace(r"0x\.\.h\ \ N", r"0x[0-9a-f]+h\t\d+")
+    pattern = re.sub(r"\b[kN]\b", r"\\d+", pattern)
     return any(re.fullmatch(pattern + r"\s*", text) or re.match(pattern + r"\s", text)
                for text in expected)
 
@@ -177,10 +189,130 @@ IDENTIFIER = re.compile(r"qv5:[A-Za-z]+")
 # The identifiers of the bridge's own errors, by their texts, as the README gives them.
 BRIDGE_IDENTIFIERS = {NOT_STARTED: "qv5:bridgeNotStarted", ENDED: "qv5:bridgeEnded",
                       BROKEN: "qv5:bridgeBroken", OTHER_VERSION: "qv5:bridgeVersion",
-                      BUSY: "qv5:inUse", UNKNOWN_COMMAND: "qv5:bridgeUnknownCommand"}
+                      BUSY: "qv5:inUse", UNKNOWN_COMMAND: "qv5:bridgeUnknownCommand",
+                      OUT_OF_MEMORY: "qv5:outOfMemory"}
 # While the bridge's sources raise no identifier yet (its answer carries none), the README
 # may give these without the sources holding them; once they raise any, every one is checked.
 BRIDGE_PENDING = set(BRIDGE_IDENTIFIERS.values()) | {"qv5:outOfMemory"}
+
+
+def identifier_of(message):
+    """The identifier an error of that documented text carries, as the tests expect it."""
+    if any(matches(message, [text]) for text in INTERRUPTED):
+        return "qv5:interrupted"
+    return expected_identifier(message + "\n") or BRIDGE_IDENTIFIERS.get(message + "\n")
+
+
+# The folders whose C++ sources hold the texts a user reads; those of BRIDGE_FOLDER only a
+# 64-bit host gives.
+MESSAGE_FOLDERS = ("commands", "bridge")
+BRIDGE_FOLDER = "bridge"
+LITERAL = r'"(?:[^"\\\n]|\\.)*"'
+# A string literal and those that follow it, with at most a macro between two of them.
+LITERALS = re.compile(r"%s(?:\s*(?:[A-Z][A-Z0-9_]*\s*)?%s)*" % (LITERAL, LITERAL))
+FORMAT = re.compile(r"%[-+ #0]*\d*(?:\.\d+)?(?:l|ll|z)?[diuxXsgfc]")
+WILD = "\x00"   # what a printf conversion or a macro stands for in a text of the sources
+
+
+def source_texts(root, folders=MESSAGE_FOLDERS):
+    """The messages the C++ sources of ROOT/FOLDERS hold, a line each, by folder: each run of
+    adjacent string literals joined, a macro between them and each printf conversion standing
+    for any text."""
+    found = {}
+    for folder in folders:
+        for name in sorted(os.listdir(os.path.join(root, folder))):
+            if not name.endswith((".cpp", ".h")):
+                continue
+            code = open(os.path.join(root, folder, name)).read()
+            code = re.sub(r"//[^\n]*|/\*.*?\*/", lambda m: "" if m.group(0)[0] == "/" and
+                          '"' not in m.group(0) else m.group(0), code, flags=re.S)
+            for run in LITERALS.finditer(code):
+                pieces = re.split(r"(%s)" % LITERAL, run.group(0))
+                text = "".join(p[1:-1] if p.startswith('"') else WILD if p.strip() else ""
+                               for p in pieces)
+                text = text.replace("\\n", "\n").replace("\\t", "\t").replace('\\"', '"')
+                text = FORMAT.sub(WILD, text.replace("%%", "\x01")).replace("\x01", "%")
+                for line in text.split("\n"):
+                    if MESSAGE.match(line):
+                        found.setdefault(line, set()).add(folder)
+    return found
+
+
+def code_pattern(text):
+    """A text of the sources as a pattern a documented message (its whitespace made one space)
+    must match whole."""
+    return re.compile(r"\s+".join(".+?".join(re.escape(part) for part in word.split(WILD))
+                                  for word in text.split()))
+
+
+def documented_form(message):
+    return " ".join(message.split())
+
+
+def listed(patterns, messages):
+    """The texts of the sources, as patterns, that none of the documented messages stands for."""
+    return [text for text, pattern in patterns
+            if not any(pattern.fullmatch(documented_form(m)) for m in messages)]
+
+
+def check_lists(readme, helps, others):
+    """One list of messages, in every place a user reads them, against the sources: every
+    message documented anywhere is one of theirs; the README's table holds every one; the help
+    texts together hold every one but the usage texts (each command's help gives its own);
+    every other text (INSTALL.txt) holds those only a 64-bit host gives, the bridge's, and
+    gives each one's identifier after it, "TEXT" (qv5:name), at least once. The identifiers
+    the help texts give are those the sources raise, all of them."""
+    root = os.path.dirname(os.path.abspath(readme))
+    texts = source_texts(root)
+    patterns = [(t, code_pattern(t)) for t in sorted(texts)]
+    problems = []
+    if len(texts) < 10:
+        problems.append("found only %d messages in the sources: have they moved?" % len(texts))
+    places = [(readme, readme_messages(readme), [t for t, _ in patterns])]
+    help_listed = [m for h in helps for m in help_messages(h)]
+    places.append((" and ".join(os.path.basename(h) for h in helps), help_listed,
+                   [t for t, _ in patterns if not USAGE.match(t)]))
+    for other in others:
+        places.append((other, quoted_messages(other),
+                       [t for t, _ in patterns if BRIDGE_FOLDER in texts[t]]))
+    for place, messages, must in places:
+        for message in messages:
+            if not any(p.fullmatch(documented_form(message)) for _, p in patterns):
+                problems.append("%s lists %r, which is no message of the sources" % (place, message))
+        for text in listed([(t, p) for t, p in patterns if t in must], messages):
+            problems.append("%s lacks %r, a message of the sources" % (
+                place, text.replace(WILD, "...")))
+        if not problems:
+            print("ok   %s: %d messages, each of the sources' %d it must list" % (
+                os.path.basename(place), len(messages), len(must)))
+    code = source_identifiers(root, "commands") | source_identifiers(root, "bridge")
+    given = set(IDENTIFIER.findall(" ".join(open(h).read() for h in helps)))
+    problems += ["the help texts lack %s, which the sources raise" % n for n in sorted(code - given)]
+    problems += ["the help texts give %s, which no source raises" % n for n in sorted(given - code)]
+    for other in others:
+        problems += check_quoted_identifiers(other)
+    return problems
+
+
+def check_quoted_identifiers(path):
+    """Each message a text quotes is followed by its identifier, "TEXT" (qv5:name), at least
+    once, and every identifier that follows one is the one it carries."""
+    given = {}
+    problems = []
+    for message, name in re.findall(r'"([^"\n]+)"(?:\s*\((qv5:[A-Za-z]+)\))?', open(path).read()):
+        if not MESSAGE.match(message) or USAGE.match(message):
+            continue
+        given.setdefault(message, set())
+        if name:
+            given[message].add(name)
+    for message, names in sorted(given.items()):
+        want = identifier_of(message)
+        if names - {want} or not names and want:
+            problems.append("%s gives %s for %r, expected %s" % (
+                os.path.basename(path), " ".join(sorted(names)) or "no identifier", message, want))
+        else:
+            print("ok   %s: %s %s" % (os.path.basename(path), want, message))
+    return problems
 
 
 def source_identifiers(root, folder):
@@ -211,7 +343,7 @@ def check_identifiers(readme):
         messages = cell_messages(line.split("|")[1])
         given = IDENTIFIER.findall(line.split("|")[2])
         for n, message in enumerate(messages):
-            want = expected_identifier(message + "\n") or BRIDGE_IDENTIFIERS.get(message + "\n")
+            want = identifier_of(message)
             got = given[0] if len(given) == 1 else given[n] if len(given) == len(messages) else \
                 None if not given else "%d identifiers for %d texts" % (len(given), len(messages))
             if got != want:
@@ -247,7 +379,7 @@ def check_help_identifiers(path):
         for message in group:
             if message.startswith("ERRORCODE"):
                 continue
-            want = expected_identifier(message + "\n") or BRIDGE_IDENTIFIERS.get(message + "\n")
+            want = identifier_of(message)
             if got != want:
                 problems.append("%s gives %r for %r, expected %r" % (
                     os.path.basename(path), got, message, want))
@@ -257,7 +389,7 @@ def check_help_identifiers(path):
 
 
 def check_messages(cases_path, readme, helps):
-    expected = set(FAULT_TEXTS)
+    expected = set(FAULT_TEXTS) | set(INTERRUPTED) | {OUT_OF_MEMORY}
     for case in load_table(cases_path):
         for key in ("error", "printed"):
             if case.get(key):
@@ -276,8 +408,11 @@ def check_messages(cases_path, readme, helps):
     if len(documented) < 10:
         failed += 1
         print("FAIL found only %d documented messages: has the layout changed?" % len(documented))
-    for problem in check_identifiers(readme) + [p for h in helps if h.endswith(".m")
-                                                 for p in check_help_identifiers(h)]:
+    problems = check_identifiers(readme) + [p for h in helps if h.endswith(".m")
+                                            for p in check_help_identifiers(h)]
+    problems += check_lists(readme, [h for h in helps if h.endswith(".m")],
+                            [t for t in helps if not t.endswith(".m")])
+    for problem in problems:
         failed += 1
         print("FAIL " + problem)
     print("%d passed, %d failed" % (len(documented) - failed, failed))
