@@ -37,13 +37,14 @@
 %   To rehearse a fault, the simulated instrument reads these settings from the environment
 %   at each call (in Octave SETENV('QV5_SIM_ABSENT', '1'), and UNSETENV('QV5_SIM_ABSENT') to
 %   end it; on Windows INSTALL.txt says how):
-%     QV5_SIM_ABSENT=1              no instrument: "ERROR : Device QV5 not found!!"
-%     QV5_SIM_FAIL=Name[@N][:code]  the driver step Name (SetSampleFrequency, say) refuses,
-%                                   with @N only its Nth call, and the call ends with its error
-%     QV5_SIM_OPEN_MS=N             opening the instrument takes N ms
-%     QV5_SIM_CRASH=Name            the driver crashes in Name (InitInstrument, say): the
-%                                   host with it, but through the 64-bit bridge the call ends
-%                                   with "ERROR : qv5_bridge.exe ended during the call"
+%     QV5_SIM_ABSENT=1                     no instrument: "ERROR : Device QV5 not found!!"
+%     QV5_SIM_FAIL=Name[@N][:code][,...]   the driver step Name (SetSampleFrequency, say)
+%                                          refuses, with that result code, with @N only
+%                                          at its Nth call; the call ends with its error
+%     QV5_SIM_OPEN_MS=N                    opening the instrument takes N ms
+%     QV5_SIM_CRASH=Name                   the driver crashes in Name (InitInstrument, say),
+%                                          and the host with it; through the 64-bit bridge
+%                                          "ERROR : qv5_bridge.exe ended during the call"
 %
 %   A call takes about NSAMPLES/SAMPLEFREQ seconds plus the opening of the instrument
 %   (65535 samples at 1 Hz: 18 hours), on the simulated instrument too; one of more than 10 s
@@ -51,9 +52,10 @@
 %   off). Ctrl-C before the record ends the call with no output, the instrument closed; the
 %   record itself cannot be cut short in Octave or 32-bit MATLAB, while in a 64-bit host the
 %   call returns at once and the bridge drops the record (the error: ERROR : interrupted
-%   after record 0 of 1, identifier qv5:interrupted). Octave copies the result when the call
-%   returns, so it needs about twice the result's memory, and can fail after the capture
-%   with "out of memory or dimension too large for Octave's index type".
+%   after record 0 of 1, identifier qv5:interrupted); MATLAB R11, which has no interrupt
+%   flag for the commands to read, runs every call to its end. Octave copies the result when
+%   the call returns, so it needs about twice the result's memory, and can fail after the
+%   capture with "out of memory or dimension too large for Octave's index type".
 %
 %   Errors, and what to do about them, each with the identifier it carries in Octave and
 %   in a MATLAB that has identifiers (R11 has none), for a script to test (ERR.IDENTIFIER

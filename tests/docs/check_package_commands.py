@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Checks the README's lines that build the packages without the tests, and runs those of the
-Octave package as they stand, in a scratch tree: each configuring line turns the tests off, the
-package appears where the line's comment says, and no test was configured. The lines of the
-Windows archive are made the same way by the Windows tree's own test of the archive; here
-they are only read. What comes first, scripts/install-deps.sh, is in the set-up commands,
-which check_demo.py runs.
+"""Checks the README's lines that build the packages without the tests (the Octave package's in
+its quick start, tagged octave-package; the Windows archive's in From source, tagged
+package-commands), and runs those of the Octave package as they stand, in a scratch tree:
+each configuring line turns the tests off, the package appears where the line's comment says,
+and no test was configured. The lines of the Windows archive are made the same way by the
+Windows tree's own test of the archive; here they are only read. What comes first,
+scripts/install-deps.sh, is in the set-up commands, which check_demo.py runs.
 
 usage: check_package_commands.py CHECKOUT README SCRATCH
 """
@@ -20,7 +21,8 @@ from doc_texts import readme_block  # noqa: E402
 
 def main():
     checkout, readme, scratch = sys.argv[1:4]
-    lines = [line for line in readme_block(readme, "package-commands").splitlines() if line]
+    lines = [line for tag in ("octave-package", "package-commands")
+             for line in readme_block(readme, tag).splitlines() if line]
     problems = []
     configuring = [line for line in lines if " -S . -B " in line]
     if len(configuring) != 2 or not all("-DQV5_TESTS=OFF" in line for line in configuring):

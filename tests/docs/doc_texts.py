@@ -14,10 +14,14 @@ usage: doc_texts.py block README TAG OUT   the fenced block after <!-- test: TAG
                                             the sources raise, each beside its texts; and
                                             each place lists what it must of the messages
                                             the sources hold (see check_lists)
-       doc_texts.py commands --cases CASES --commands A;B README INSTALL
+       doc_texts.py rehearsals --cases CASES TABLE TEXT...
+                                            the simulator's settings a user rehearses faults
+                                            with, in each TEXT as in the TABLE of settings
+       doc_texts.py commands --cases CASES --commands=A;B README INSTALL
                                             the README's and INSTALL.txt's rows of each
                                             command are those of the build's commands
 """
+import json
 import os
 import re
 import sys
@@ -26,7 +30,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from run_cases import expected_identifier, load_table  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bridge"))
 from check_bridge_faults import BROKEN, BUSY, ENDED, FAULT_TEXTS, NOT_STARTED, OTHER_VERSION  # noqa: E402,E501
-from check_bridge_faults import OUT_OF_MEMORY, UNKNOWN_COMMAND  # noqa: E402
+from check_bridge_faults import FAULTS, OUT_OF_MEMORY, UNKNOWN_COMMAND  # noqa: E402
+from doc_references import table_settings  # noqa: E402
 
 # The texts of our own: the failures, the error-code line and the usage texts' first lines, and
 # the bridge's out-of-memory error (a host's own is no text of ours, but has the same words).
@@ -419,6 +424,103 @@ def check_messages(cases_path, readme, helps):
     return 1 if failed else 0
 
 
+def check_commands(cases_path, commands, readme, install):
+    """The rows a user reads for each command, against the build's list of commands: in the
+    README, its line in the list of what the commands do, with as many outputs as the case
+    table says it gives, and its text in the table's row of too many outputs, with that many;
+    in INSTALL.txt, its module and its help text in the list of what the archive holds."""
+    described = json.load(open(cases_path)).get("commands", {})
+    problems = []
+    lines = open(readme).read().splitlines()
+    calls = {m.group(2): len(m.group(1).split(",")) for m in (
+        re.match(r"- `\[([^\]]*)\] = (\w+)\(", line) for line in lines) if m}
+    most = {}
+    for line in lines:
+        if line.startswith("|") and "qv5:tooManyOutputs" in line:
+            most.update((name, int(n)) for name, n in re.findall(
+                r"`ERROR : (\w+) gives at most (\d+) outputs`", line.split("|")[1]))
+    text = open(install).read()
+    listing = text[text.index("\nUnpacking\n"):text.index("\nA. ")]
+    rows = [("README.md's list of what the commands do", calls, True),
+            ("README.md's row of too many outputs", most, True),
+            ("INSTALL.txt's list of modules", dict.fromkeys(
+                re.findall(r"^ +(\w+)\.dll\b", listing, re.M)), False),
+            ("INSTALL.txt's list of help texts", dict.fromkeys(
+                re.findall(r"^ +(\w+)\.m\b", listing, re.M)), False)]
+    for where, named, counted in rows:
+        for command in commands:
+            if command not in named:
+                problems.append("%s has no row of %s, a command of the build" % (where, command))
+            elif counted and named[command] != len(described.get(command, {}).get("outputs", [])):
+                problems.append("%s gives %s %d outputs, the case table %d" % (
+                    where, command, named[command], len(described.get(command, {}).get("outputs", []))))
+            else:
+                print("ok   %s: %s" % (where, command))
+        for name in sorted(set(named) - set(commands) - {"Contents"}):
+            problems.append("%s has a row of %s, which is no command of the build" % (where, name))
+    return problems
+
+
+# The faults a user would rehearse on the simulated instrument: no instrument, a step refused,
+# a slow opening, a crashing driver. Each text that tells users of the simulator lists them.
+REHEARSED = ("QV5_SIM_ABSENT", "QV5_SIM_FAIL", "QV5_SIM_OPEN_MS", "QV5_SIM_CRASH")
+
+
+def rehearsal_rows(path):
+    """The settings a text lists, a row each: the setting, its form and the row's text (with
+    the lines below it that are indented further)."""
+    rows = []
+    for line in open(path).read().splitlines():
+        body = line[1:] if line.startswith("%") else line
+        row = re.match(r"(\s+)(QV5_SIM_[A-Z0-9_]+)=(\S+)\s+(.*)$", body)
+        if row:
+            rows.append([row.group(2), row.group(3), row.group(4), len(row.group(1))])
+        elif rows and body.strip() and len(body) - len(body.lstrip()) > rows[-1][3]:
+            rows[-1][2] += " " + body.strip()
+        elif rows:
+            rows[-1][3] = 1 << 30   # the list has ended
+    return [(name, form, text) for name, form, text, _ in rows]
+
+
+def check_rehearsals(cases_path, table, texts):
+    """Each text lists every setting of REHEARSED, each in the form the table of settings
+    gives it, and names no setting the table has no row of; a message a row quotes is the one
+    a test expects of that setting: a case of the table that sets it, or a fault of the
+    bridge's."""
+    forms = {}
+    for name, lines in table_settings(table).items():
+        forms[name] = [re.match(r"\|\s*`QV5_SIM_[A-Z0-9_]+=?([^`]*)`", l).group(1) for l in lines]
+    cases = json.load(open(cases_path))["cases"]
+    expected = {}
+    for settings, text in [(c.get("env", {}), c.get("error")) for c in cases] + \
+            [(f[2], f[3]) for f in FAULTS]:
+        for name in settings:
+            expected.setdefault(name, set()).add(text)
+    problems = []
+    for path in texts:
+        where = os.path.basename(path)
+        rows = rehearsal_rows(path)
+        named = set(re.findall(r"QV5_SIM_[A-Z0-9_]+", open(path).read()))
+        problems += ["%s names %s, which has no row in %s" % (where, n, os.path.basename(table))
+                     for n in sorted(named - set(forms))]
+        problems += ["%s does not list %s for rehearsing faults" % (where, n)
+                     for n in REHEARSED if n not in [r[0] for r in rows]]
+        for name, form, text in rows:
+            if name in forms and form not in forms[name]:
+                problems.append("%s gives %s=%s, %s %s" % (where, name, form, os.path.basename(table),
+                                                           " or ".join("%s=%s" % (name, f) for f in forms[name])))
+                continue
+            for message in re.findall(r'"([^"]+)"', text):
+                if message + "\n" not in expected.get(name, set()):
+                    problems.append("%s: with %s, %r, which no test expects of it" % (
+                        where, name, message))
+                else:
+                    print("ok   %s: %s=%s gives %s" % (where, name, form, message))
+            if name in forms:
+                print("ok   %s: %s=%s" % (where, name, form))
+    return problems
+
+
 def main():
     what = sys.argv[1] if len(sys.argv) > 1 else ""
     if what == "block" and len(sys.argv) == 5:
@@ -427,6 +529,18 @@ def main():
         open(sys.argv[3], "w").write(help_example(sys.argv[2]))
     elif what == "hosts" and len(sys.argv) == 3:
         problems = check_hosts(sys.argv[2])
+        for problem in problems:
+            print("FAIL " + problem)
+        return 1 if problems else 0
+    elif what == "commands" and len(sys.argv) == 7 and sys.argv[2] == "--cases" and \
+            sys.argv[4].startswith("--commands="):
+        problems = check_commands(sys.argv[3], [c for c in sys.argv[4][11:].split(";") if c],
+                                  sys.argv[5], sys.argv[6])
+        for problem in problems:
+            print("FAIL " + problem)
+        return 1 if problems else 0
+    elif what == "rehearsals" and len(sys.argv) >= 6 and sys.argv[2] == "--cases":
+        problems = check_rehearsals(sys.argv[3], sys.argv[4], sys.argv[5:])
         for problem in problems:
             print("FAIL " + problem)
         return 1 if problems else 0
