@@ -17,6 +17,9 @@ usage: doc_texts.py block README TAG OUT   the fenced block after <!-- test: TAG
        doc_texts.py rehearsals --cases CASES TABLE TEXT...
                                             the simulator's settings a user rehearses faults
                                             with, in each TEXT as in the TABLE of settings
+       doc_texts.py driver-places README INSTALL
+                                            both say, once each, the same places Windows
+                                            looks for the driver, for each host
        doc_texts.py commands --cases CASES --commands=A;B README INSTALL
                                             the README's and INSTALL.txt's rows of each
                                             command are those of the build's commands
@@ -521,6 +524,60 @@ def check_rehearsals(cases_path, table, texts):
     return problems
 
 
+# The places Windows may look in for the driver, as the documents name them.
+PLACES = [("the folder of matlab.exe", r"folder of matlab\.exe"),
+          ("the bridge's folder", r"bridge's own folder"), ("the system folder", r"system folder"),
+          ("the Windows folder", r"Windows folder"), ("the current folder", r"current folder"),
+          ("PATH", r"\bPATH\b")]
+# Which host a list of places is for, by what it says, and the place it must begin with: the
+# 64-bit bridge's own folder is what the archive's test finds it loads first.
+SEARCHES = [("the 32-bit modules", r"^for the 32-bit modules", "the folder of matlab.exe"),
+            ("a 64-bit host", r"qv5_bridge\.exe loads it", "the bridge's folder")]
+
+
+def search_orders(path):
+    """Each host's places, in order, from the items of a list ("- ...", with the lines that
+    continue it) that say whose they are."""
+    items, item = [], None
+    for line in open(path).read().replace("`", "").splitlines():
+        if line.startswith("- "):
+            item = [line[2:]]
+            items.append(item)
+        elif item is not None and line.startswith("  ") and line.strip():
+            item.append(line.strip())
+        else:
+            item = None
+    orders = {}
+    for text in (" ".join(i) for i in items):
+        for host, says, _ in SEARCHES:
+            if re.search(says, text):
+                found = sorted((m.start(), name) for name, pattern in PLACES
+                               for m in re.finditer(pattern, text))
+                orders.setdefault(host, []).append([name for _, name in found])
+    return orders
+
+
+def check_driver_places(readme, install):
+    """The README and INSTALL.txt each say once for each Windows host where Windows looks for
+    the driver, and say the same."""
+    orders = {path: search_orders(path) for path in (readme, install)}
+    problems = []
+    for host, _, first in SEARCHES:
+        said = [orders[path].get(host, []) for path in (readme, install)]
+        for path, lists in zip((readme, install), said):
+            if len(lists) != 1:
+                problems.append("%s says %d times where Windows looks for the driver of %s" % (
+                    os.path.basename(path), len(lists), host))
+            elif not lists[0] or lists[0][0] != first:
+                problems.append("%s: for %s Windows looks first in %s, not in %s" % (
+                    os.path.basename(path), host, first, lists[0][:1]))
+        if all(len(lists) == 1 for lists in said) and said[0] != said[1]:
+            problems.append("for %s the README says %s, INSTALL.txt %s" % (host, said[0][0], said[1][0]))
+        elif not problems:
+            print("ok   %s: %s" % (host, ", ".join(said[0][0])))
+    return problems
+
+
 def main():
     what = sys.argv[1] if len(sys.argv) > 1 else ""
     if what == "block" and len(sys.argv) == 5:
@@ -536,6 +593,11 @@ def main():
             sys.argv[4].startswith("--commands="):
         problems = check_commands(sys.argv[3], [c for c in sys.argv[4][11:].split(";") if c],
                                   sys.argv[5], sys.argv[6])
+        for problem in problems:
+            print("FAIL " + problem)
+        return 1 if problems else 0
+    elif what == "driver-places" and len(sys.argv) == 4:
+        problems = check_driver_places(sys.argv[2], sys.argv[3])
         for problem in problems:
             print("FAIL " + problem)
         return 1 if problems else 0
