@@ -286,7 +286,8 @@ def check_lists(readme, helps, others):
     for place, messages, must in places:
         for message in messages:
             if not any(p.fullmatch(documented_form(message)) for _, p in patterns):
-                problems.append("%s lists %r, which is no message of the sources" % (place, message))
+                problems.append("%s lists %r, which is no message of the sources" % (
+                    place, message))
         for text in listed([(t, p) for t, p in patterns if t in must], messages):
             problems.append("%s lacks %r, a message of the sources" % (
                 place, text.replace(WILD, "...")))
@@ -295,8 +296,10 @@ def check_lists(readme, helps, others):
                 os.path.basename(place), len(messages), len(must)))
     code = source_identifiers(root, "commands") | source_identifiers(root, "bridge")
     given = set(IDENTIFIER.findall(" ".join(open(h).read() for h in helps)))
-    problems += ["the help texts lack %s, which the sources raise" % n for n in sorted(code - given)]
-    problems += ["the help texts give %s, which no source raises" % n for n in sorted(given - code)]
+    problems += ["the help texts lack %s, which the sources raise" % n
+                 for n in sorted(code - given)]
+    problems += ["the help texts give %s, which no source raises" % n
+                 for n in sorted(given - code)]
     for other in others:
         problems += check_quoted_identifiers(other)
     return problems
@@ -456,7 +459,8 @@ def check_commands(cases_path, commands, readme, install):
                 problems.append("%s has no row of %s, a command of the build" % (where, command))
             elif counted and named[command] != len(described.get(command, {}).get("outputs", [])):
                 problems.append("%s gives %s %d outputs, the case table %d" % (
-                    where, command, named[command], len(described.get(command, {}).get("outputs", []))))
+                    where, command, named[command],
+                    len(described.get(command, {}).get("outputs", []))))
             else:
                 print("ok   %s: %s" % (where, command))
         for name in sorted(set(named) - set(commands) - {"Contents"}):
@@ -510,8 +514,9 @@ def check_rehearsals(cases_path, table, texts):
                      for n in REHEARSED if n not in [r[0] for r in rows]]
         for name, form, text in rows:
             if name in forms and form not in forms[name]:
-                problems.append("%s gives %s=%s, %s %s" % (where, name, form, os.path.basename(table),
-                                                           " or ".join("%s=%s" % (name, f) for f in forms[name])))
+                problems.append("%s gives %s=%s, %s %s" % (
+                    where, name, form, os.path.basename(table),
+                    " or ".join("%s=%s" % (name, f) for f in forms[name])))
                 continue
             for message in re.findall(r'"([^"]+)"', text):
                 if message + "\n" not in expected.get(name, set()):
@@ -572,7 +577,8 @@ def check_driver_places(readme, install):
                 problems.append("%s: for %s Windows looks first in %s, not in %s" % (
                     os.path.basename(path), host, first, lists[0][:1]))
         if all(len(lists) == 1 for lists in said) and said[0] != said[1]:
-            problems.append("for %s the README says %s, INSTALL.txt %s" % (host, said[0][0], said[1][0]))
+            problems.append("for %s the README says %s, INSTALL.txt %s" % (
+                host, said[0][0], said[1][0]))
         elif not problems:
             print("ok   %s: %s" % (host, ", ".join(said[0][0])))
     return problems
