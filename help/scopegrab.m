@@ -20,8 +20,9 @@
 %   SENSITIVITY2  smallest range that holds it (the simulated one: 0.2 to 80 V). Signals
 %                 beyond the range are clipped.
 %   Each argument is one number, a real double: of a vector or matrix only the first
-%   element is used. Read a number given as text with STR2DOUBLE (DOUBLE would give its
-%   character codes); DOUBLE(X) makes a double of another class.
+%   element is used. Text and other classes are refused (qv5:notRealDouble): read a number
+%   given as text with STR2DOUBLE (DOUBLE would give its character codes); DOUBLE(X) makes
+%   a double of another class.
 %
 %   Every call loads the driver qv5_m.dll, opens the instrument, measures, and closes the
 %   instrument and releases the driver again, also after an error. On Windows that is the
@@ -59,7 +60,7 @@
 %
 %   Errors, and what to do about them, each with the identifier it carries in Octave and
 %   in a MATLAB that has identifiers (R11 has none), for a script to test (ERR.IDENTIFIER
-%   after CATCH ERR); with those of HELP SCOPESTAMP and HELP SCOPESERIES, every message:
+%   after CATCH ERR); with those of HELP SCOPESTAMP and HELP SCOPESERIES, every error:
 %     ERROR : scopegrab gives at most 2 outputs
 %       (qv5:tooManyOutputs) Ask for M, or M and S. Said before the instrument is opened.
 %     Failed to load library qv5_m.dll
