@@ -21,17 +21,10 @@ import sys
 import threading
 import time
 
-NOT_STARTED = "ERROR : qv5_bridge.exe could not be started\n"
-ENDED = "ERROR : qv5_bridge.exe ended during the call\n"
-BROKEN = "ERROR : qv5_bridge.exe gave a broken answer\n"
-OTHER_VERSION = ("ERROR : qv5_bridge.exe and this module are of different versions: "
-                 "rebuild the modules from the archive's source folder\n")
-BUSY = "ERROR : QV5 is in use by another host\n"
-UNKNOWN_COMMAND = "ERROR : qv5_bridge.exe does not know this command\n"
-OUT_OF_MEMORY = "Out of memory\n"
-FAULT_TEXTS = (NOT_STARTED, ENDED, BROKEN, OTHER_VERSION, BUSY,  # the documentation check's
-               UNKNOWN_COMMAND)
-CAPTURE = "call 1 1e6 500 4 4"
+from qv5test.bridge import (BROKEN, BUSY, CAPTURE, ENDED, NOT_STARTED, OTHER_VERSION,
+                            OUT_OF_MEMORY, UNKNOWN_COMMAND, Host, bridges, captured, fresh,
+                            lay_out, none_left, processes_with, wait_for)
+from qv5test.host import windows_path
 
 # Each fault: its name, the bridge beside the modules ("none", "not-a-program", the real
 # "bridge" or the "spoiling" one), the settings of the faulty call, the text it gives, and the
@@ -49,145 +42,6 @@ FAULTS = [("a missing bridge", "none", {}, NOT_STARTED),
     [("a broken answer: " + how, "spoiling", {"QV5_BRIDGE_SPOIL": how}, BROKEN)
      for how in ("sizes-kind", "sizes-count", "answer-magic", "answer-length", "answer-short",
                  "answer-kind", "answer-slot", "answer-text")]
-
-
-def unquote(text):
-    return text[1:-1].encode("latin-1").decode("unicode_escape") if text != "none" else None
-
-
-def windows_path(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
-
-
-class Host:
-    """A 64-bit minimal host with one module, driven line by line through its script input;
-    with keep_stderr its standard error is read once it has ended."""
-
-    def __init__(self, args, folder, settings=None, module="scopegrab", keep_stderr=False,
-                 cwd=None):
-        env = dict(os.environ, WINEPATH=windows_path(args.sim))
-        env.update(settings or {})
-        path = windows_path(os.path.join(folder, module + ".mexw64"))
-        self.run = subprocess.Popen(["wine", args.host, path, "--script", "-"], env=env,
-                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                    stderr=subprocess.PIPE if keep_stderr else None, text=True,
-                                    encoding="utf-8", cwd=cwd)
-
-    def say(self, line):
-        try:
-            self.run.stdin.write(line + "\n")
-            self.run.stdin.flush()
-        except OSError:
-            pass  # the host has died: the answer that does not come says so
-
-    def call(self, settings=None, line=CAPTURE):
-        """The call's answer: error text (None for none) and its output lines."""
-        for name, value in (settings or {}).items():
-            self.say("set %s %s" % (name, value) if value is not None else "unset %s" % name)
-        self.say(line)
-        return self.answer()
-
-    def answer(self):
-        answer = {"outputs": []}
-        for text in self.run.stdout:
-            key, _, value = text.rstrip("\n").partition(": ")
-            if key == "end":
-                return answer
-            if key in ("printed", "error"):
-                answer[key] = unquote(value)
-            elif key == "identifier":
-                answer[key] = value if value != "none" else None
-            elif key.startswith("out"):
-                answer["outputs"].append(value)
-        return None
-
-    def close(self):
-        try:
-            self.run.stdin.close()
-        except OSError:
-            pass
-        try:
-            return self.run.wait(timeout=60)
-        except subprocess.TimeoutExpired:
-            self.run.kill()
-            return self.run.wait()
-
-
-def captured(got, reference=None):
-    return got is not None and got.get("error") is None and \
-        got["outputs"][0].startswith("500x2 ") and \
-        (reference is None or got["outputs"] == reference["outputs"])
-
-
-def resident_kib(pid):
-    """The resident memory of process PID, in KiB."""
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    return 0
-
-
-def processes_with(text):
-    """The processes whose command line holds TEXT, in any case; Wine's start.exe left out."""
-    found = []
-    for pid in os.listdir("/proc"):
-        try:
-            with open("/proc/%s/cmdline" % pid, "rb") as f:
-                line = f.read().replace(b"\0", b" ").decode("utf-8", "replace").lower()
-        except OSError:
-            continue
-        if pid.isdigit() and text.lower() in line and "start.exe" not in line:
-            found.append(int(pid))
-    return found
-
-
-def bridges(folder=None):
-    """The bridge processes (Wine names a process by its Windows path), of FOLDER if given."""
-    return processes_with(windows_path(os.path.join(folder, "qv5_bridge.exe"))
-                          if folder else "qv5_bridge.exe")
-
-
-def none_left(folder):
-    for _ in range(100):
-        if not bridges(folder):
-            return True
-        time.sleep(0.1)
-    return False
-
-
-def lay_out(args, folder, bridge, modules=None):
-    """A folder with the 64-bit modules and the given bridge beside them."""
-    shutil.rmtree(folder, ignore_errors=True)
-    os.makedirs(folder)
-    modules = modules or args.modules
-    for name in os.listdir(modules):
-        if name.endswith(".mexw64"):
-            shutil.copy(os.path.join(modules, name), folder)
-    target = os.path.join(folder, "qv5_bridge.exe")
-    if bridge == "bridge":
-        shutil.copy(os.path.join(args.modules, "qv5_bridge.exe"), target)
-    elif bridge in ("spoiling", "old", "stand-in"):
-        shutil.copy({"spoiling": args.spoiling, "old": args.old_bridge,
-                     "stand-in": args.stand_in}[bridge], target)
-    elif bridge == "not-a-program":
-        with open(target, "w") as f:
-            f.write("not a program\n")
-
-
-def wait_for(path, seconds=15):
-    """True once PATH exists."""
-    for _ in range(int(seconds / 0.05)):
-        if os.path.exists(path):
-            return True
-        time.sleep(0.05)
-    return False
-
-
-def fresh(path):
-    if os.path.exists(path):
-        os.remove(path)
-    return path
 
 
 # Windows' crash debugger setting, which the 32-bit bridge reads from the 32-bit registry view.
