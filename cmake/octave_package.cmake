@@ -14,6 +14,14 @@ configure_file(${SOURCE_DIR}/packaging/octave/DESCRIPTION.in ${stage}/DESCRIPTIO
 configure_file(${SOURCE_DIR}/LICENSE ${stage}/COPYING COPYONLY)
 configure_file(${SOURCE_DIR}/packaging/octave/NEWS.in ${stage}/NEWS @ONLY)
 string(REPLACE "," ";" COMMANDS "${COMMANDS}")
+# DESCRIPTION says in words what each command does: a command of the build it does not name
+# fails the package.
+file(READ ${stage}/DESCRIPTION description)
+foreach(command ${COMMANDS})
+  if(NOT description MATCHES "[^A-Za-z0-9_]${command}[^A-Za-z0-9_]")
+    message(FATAL_ERROR "packaging/octave/DESCRIPTION.in does not name the command ${command}")
+  endif()
+endforeach()
 string(JOIN " " PACKAGE_COMMANDS ${COMMANDS})
 list(TRANSFORM COMMANDS PREPEND " " OUTPUT_VARIABLE indexed)
 string(JOIN "\n" PACKAGE_INDEX_COMMANDS ${indexed})

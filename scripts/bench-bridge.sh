@@ -16,6 +16,6 @@ export QV5_SIM_UNPACED=1
 export TMPDIR="${QV5_BENCH_TMPDIR:-/dev/shm}"
 wineserver --kill 2>/dev/null || true
 wineboot --init >/dev/null 2>&1
-python3 tests/bridge/bench_bridge.py --host32 build-win/matlab.exe --modules32 build-win/mex \
+PYTHONPATH=tests/lib python3 tests/bridge/bench_bridge.py --host32 build-win/matlab.exe --modules32 build-win/mex \
   --host64 build-win/win64/matlab.exe --modules64 build-win/mex64 --sim build-win/sim "$@"
 wineserver --kill 2>/dev/null || true

@@ -13,29 +13,21 @@ resident memory of the host and the bridge after small calls, then after one ser
 and small calls again."""
 import argparse
 import os
-import subprocess
-import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_bridge_faults import processes_with, resident_kib  # noqa: E402
+from qv5test.bridge import processes_with, resident_kib
+from qv5test.host import Host, parse_calls, run_host, windows_path
 
 GRAB = "call 1 1e6 500 4 4"
-
-
-def windows_path(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
+SHAPES_ONLY = {"MEXHOST_SHAPES_ONLY": "1"}
 
 
 def run(args, host, module, lines):
-    env = dict(os.environ, WINEPATH=windows_path(args.sim), MEXHOST_SHAPES_ONLY="1")
-    script = "\n".join(lines) + "\n"
     start = time.perf_counter()
-    done = subprocess.run(["wine", host, windows_path(module), "--script", "-"], input=script,
-                          env=env, capture_output=True, text=True, check=True)
+    done = run_host(host, module, args.sim, lines, SHAPES_ONLY, "wine", check=True)
     took = time.perf_counter() - start
     calls = sum(1 for line in lines if line.startswith("call"))
-    if done.stdout.count("error: none") != calls:
+    if sum(1 for call in parse_calls(done.stdout) if call.get("error") is None) != calls:
         raise SystemExit("a call failed:\n" + done.stdout[-2000:])
     return took
 
@@ -79,21 +71,18 @@ def wine_server():
 
 def start_host(args, host, module):
     """A host of MODULE, and a function that gives it lines and waits for their calls' ends."""
-    env = dict(os.environ, WINEPATH=windows_path(args.sim), MEXHOST_SHAPES_ONLY="1")
-    run = subprocess.Popen(["wine", host, windows_path(module), "--script", "-"], env=env,
-                           stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    running = Host(host, module, args.sim, SHAPES_ONLY, "wine")
+    run = running.run
 
     def batch(lines):
         run.stdin.write("".join(item + "\n" for item in lines))
         run.stdin.flush()
-        ends, calls = 0, sum(1 for item in lines if item.startswith("call"))
-        while ends < calls:
-            text = run.stdout.readline()
-            if not text:
+        for _ in range(sum(1 for item in lines if item.startswith("call"))):
+            answer = running.answer()
+            if answer is None:
                 raise SystemExit("the host ended")
-            if text.startswith("error: ") and text != "error: none\n":
-                raise SystemExit("a call failed: " + text)
-            ends += text.startswith("end")
+            if answer.get("error") is not None:
+                raise SystemExit("a call failed: %r" % answer["error"])
     return run, batch
 
 

@@ -7,29 +7,24 @@ the best of a few runs of one host process with many calls and the best with few
 measures; it asserts nothing."""
 import argparse
 import os
-import subprocess
 import time
+
+from qv5test.host import parse_calls, run_host
 
 GRAB = "call 1 1e6 500 4 4"
 
 
-def windows_path(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
-
-
 def run(args, host, module, variables, calls):
-    env = dict(os.environ, WINEPATH=windows_path(args.sim), MEXHOST_SHAPES_ONLY="1")
+    env = {"MEXHOST_SHAPES_ONLY": "1"}
     env.update(("QV5_BENCH_%05d" % i, "a value of the bench, number %d" % i)
                for i in range(variables))
     lines = []
     for i in range(calls):
         lines += ["set QV5_BENCH_TICK %d" % i, GRAB]
     start = time.perf_counter()
-    done = subprocess.run(["wine", host, windows_path(module), "--script", "-"],
-                          input="\n".join(lines) + "\n", env=env, capture_output=True,
-                          text=True, check=True)
+    done = run_host(host, module, args.sim, lines, env, "wine", check=True)
     took = time.perf_counter() - start
-    if done.stdout.count("error: none") != calls:
+    if sum(1 for call in parse_calls(done.stdout) if call.get("error") is None) != calls:
         raise SystemExit("a call failed:\n" + done.stdout[-2000:])
     return took
 

@@ -34,24 +34,18 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_bridge_faults import BUSY, CAPTURE, OUT_OF_MEMORY, captured, fresh, none_left  # noqa: E402
-from check_bridge_faults import wait_for  # noqa: E402
-from check_bridge_faults import Host as BridgeHost, lay_out, windows_path  # noqa: E402
+from qv5test import host as host_driver
+from qv5test.bridge import BUSY, CAPTURE, OUT_OF_MEMORY, captured, fresh, lay_out, none_left
+from qv5test.bridge import wait_for
+from qv5test.host import windows_path
 
 NOT_FOUND = "ERROR : Device QV5 not found!!\n"
 PROBE = "qv5_world.probe"  # the file the driver opens by its relative name
 
 
-class Host(BridgeHost):
-    """A minimal host of either kind with the module at MODULE, driven line by line."""
-
-    def __init__(self, host, module, sim, settings=None):
-        env = dict(os.environ, WINEPATH=windows_path(sim))
-        env.update(settings or {})
-        self.run = subprocess.Popen(["wine", host, windows_path(module), "--script", "-"],
-                                    env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                    text=True, encoding="utf-8")
+def Host(host, module, sim, settings=None):
+    """A minimal host of either kind under Wine with the module at MODULE, driven line by line."""
+    return host_driver.Host(host, module, sim, settings, "wine")
 
 
 def said(got):

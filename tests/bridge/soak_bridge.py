@@ -18,10 +18,8 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_bridge_faults import (Host, bridges, lay_out, none_left, processes_with,  # noqa: E402
-                                 resident_kib)
-from check_bridge_world import Host as Host32  # noqa: E402
+from qv5test.bridge import Host, bridges, lay_out, none_left, processes_with, resident_kib
+from qv5test.host import Host as AnyHost
 
 CAPTURE = "call 2 1e6 500 4 4"
 # Each round: the calls, with the settings each one needs (None unsets).
@@ -91,7 +89,7 @@ def soak_32(args, count):
     """The long stretch through the 32-bit module in a 32-bit host: its measures at the two
     counts, after a warm-up and COUNT rounds later."""
     module = os.path.join(args.modules32, "scopegrab.dll")
-    host = Host32(args.host32, module, args.sim)
+    host = AnyHost(args.host32, module, args.sim, emulator="wine")
     reference = host.call()
     problems = []
     rounds(host, reference, args.rare, 0, problems)

@@ -13,8 +13,7 @@ import re
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from doc_texts import readme_block  # noqa: E402
+from qv5test.readme import readme_block
 
 
 def pattern(shown):

@@ -29,12 +29,11 @@ import os
 import re
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from run_cases import expected_identifier, load_table  # noqa: E402
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bridge"))
-from check_bridge_faults import BROKEN, BUSY, ENDED, FAULT_TEXTS, NOT_STARTED, OTHER_VERSION  # noqa: E402,E501
-from check_bridge_faults import FAULTS, OUT_OF_MEMORY, UNKNOWN_COMMAND  # noqa: E402
-from doc_references import table_settings  # noqa: E402
+from qv5test.bridge import BROKEN, BUSY, ENDED, FAULT_TEXTS, NOT_STARTED, OTHER_VERSION
+from qv5test.bridge import FAULTS, OUT_OF_MEMORY, UNKNOWN_COMMAND
+from qv5test.cases import expected_identifier, load_table
+from qv5test.readme import readme_block
+from doc_references import table_settings
 
 # The texts of our own: the failures, the error-code line and the usage texts' first lines, and
 # the bridge's out-of-memory error (a host's own is no text of ours, but has the same words).
@@ -44,19 +43,6 @@ USAGE = re.compile(r"^(Four|Five) input ")
 # The texts of Ctrl-C, which tests/e2e/interrupt_host.py and the Octave interrupt test expect.
 INTERRUPTED = ["ERROR : interrupted after record 0 of 1\n",
                "ERROR : interrupted while qv5_bridge.exe ended the call before\n"]
-
-
-def readme_block(path, tag):
-    """The code of the fenced block that follows the line <!-- test: TAG -->."""
-    lines = open(path).read().splitlines()
-    marker = "<!-- test: %s -->" % tag
-    if marker not in lines:
-        raise SystemExit("%s has no %s" % (path, marker))
-    at = lines.index(marker) + 1
-    if not lines[at].startswith("```"):
-        raise SystemExit("%s: no fenced block right after %s" % (path, marker))
-    end = lines.index("```", at + 1)
-    return "\n".join(lines[at + 1:end]) + "\n"
 
 
 def help_example(path):

@@ -21,9 +21,10 @@ usage: interrupt_host.py --host HOST --modules DIR --suffix .so|.dll|.mexw64 --s
 import argparse
 import os
 import re
-import subprocess
 import sys
 import time
+
+from qv5test.host import Host, windows_path
 
 RECORD = "1e3 100 4 4"  # 100 samples at 1 kHz: 0.1 s a record
 
@@ -34,47 +35,33 @@ class Runner:
         self.windows = bool(args.emulator)
 
     def path(self, path):
-        return "Z:" + os.path.abspath(path).replace("/", "\\") if self.windows else path
+        return windows_path(path) if self.windows else path
 
     def start(self, command, host=None, env=None):
         """A host with COMMAND's module, its script to come on its standard input."""
-        environment = dict(os.environ, **(env or {}))
-        if self.windows:
-            environment["WINEPATH"] = self.path(self.args.sim)
-        else:
-            environment["LD_LIBRARY_PATH"] = self.args.sim
-        module = self.path(os.path.join(self.args.modules, command + self.args.suffix))
-        line = ([self.args.emulator] if self.args.emulator else []) + [
-            host or self.args.host, module, "--script", "-"]
-        return subprocess.Popen(line, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                env=environment, cwd=self.args.work, text=True)
+        module = os.path.join(self.args.modules, command + self.args.suffix)
+        return Host(host or self.args.host, module, self.args.sim, env, self.args.emulator,
+                    cwd=self.args.work)
 
     def run(self, command, lines, host=None, env=None):
-        """Runs the script LINES against COMMAND's module; for each call, its lines and the
-        seconds from the start at which its first line and its end came."""
-        start = time.monotonic()
+        """Runs the script LINES against COMMAND's module; each call's answer, with the times
+        its first line and its end came."""
         process = self.start(command, host, env)
-        process.stdin.write("\n".join(lines) + "\n")
-        process.stdin.close()
-        calls, call = [], {"lines": [], "first": None}
-        for out in process.stdout:
-            now = time.monotonic() - start
-            if call["first"] is None:
-                call["first"] = now
-            call["lines"].append(out.rstrip("\n"))
-            if out == "end\n":
-                call["end"] = now
-                calls.append(call)
-                call = {"lines": [], "first": None}
-        process.wait(timeout=120)
+        process.run.stdin.write("\n".join(lines) + "\n")
+        process.run.stdin.close()
+        calls = []
+        call = process.answer()
+        while call is not None:
+            calls.append(call)
+            call = process.answer()
+        process.run.wait(timeout=120)
         return calls
 
 
-def field(call, name):
-    for line in call["lines"]:
-        if line.startswith(name + ": "):
-            return line[len(name) + 2:]
-    return None
+def output(call, n):
+    """The call's Nth output ("none" when the call made none), or None."""
+    outputs = call.get("outputs", [])
+    return outputs[n - 1] if len(outputs) >= n else None
 
 
 def main():
@@ -109,17 +96,17 @@ def main():
     # 30 records of 0.1 s, the flag raised 0.5 s into the call, then a call that must capture.
     calls = runner.run("scopeseries", paced + [capture, "interrupt 500", "call 2 %s 30" % RECORD,
                                                capture])
-    stopped = calls[1] if len(calls) == 3 else {"lines": [], "end": 0, "first": 0}
-    error = re.match(r'"ERROR : interrupted after record (\d+) of 30\\n"$', field(stopped, "error") or "")
+    stopped = calls[1] if len(calls) == 3 else {"lines": [], "outputs": [], "end": 0, "first": 0}
+    error = re.fullmatch(r"ERROR : interrupted after record (\d+) of 30\n", stopped.get("error") or "")
     expect("a series stops within about one record of the flag (after record %s of 30, %.2f s)" %
            (error.group(1) if error else "?", stopped["end"] - calls[0]["end"] if calls else 0),
            error and 3 <= int(error.group(1)) <= 7, calls)
     expect("with no output, the driver released, the error qv5:interrupted",
-           field(stopped, "identifier") == "qv5:interrupted" and field(stopped, "out1") == "none"
-           and field(stopped, "out2") == "none" and field(stopped, "driver") == "released", calls)
+           stopped.get("identifier") == "qv5:interrupted" and output(stopped, 1) == "none"
+           and output(stopped, 2) == "none" and stopped.get("driver") == "released", calls)
     expect("the flag is cleared, and the next call captures",
-           field(stopped, "interrupt") == "none" and len(calls) == 3
-           and field(calls[2], "error") == "none" and field(calls[2], "out1") == "500x6", calls)
+           stopped.get("interrupt") == "none" and len(calls) == 3
+           and calls[2].get("error") is None and output(calls[2], 1) == "500x6", calls)
 
     # A flag already up: the call ends before the instrument is opened.
     trace = os.path.join(args.work, "trace-before-open")
@@ -130,15 +117,15 @@ def main():
                                                "unset QV5_SIM_TRACE", capture])
     opened = os.path.exists(trace) and "InitInstrument" in open(trace).read()
     expect("a flag already up ends the call before the instrument is opened",
-           len(calls) == 2 and field(calls[0], "error") == '"ERROR : interrupted after record 0 of 30\\n"'
-           and not opened and field(calls[1], "out1") == "500x6", calls)
+           len(calls) == 2 and calls[0].get("error") == "ERROR : interrupted after record 0 of 30\n"
+           and not opened and output(calls[1], 1) == "500x6", calls)
 
     # Without libut.dll the flag is never seen: the whole series.
     calls = runner.run("scopeseries", paced + ["interrupt 500", "call 1 %s 30" % RECORD],
                        env={"MEXHOST_WITHOUT_LIBUT": "1"})
     expect("a host without libut.dll gets the whole series",
-           len(calls) == 1 and field(calls[0], "error") == "none"
-           and field(calls[0], "out1") == "100x60", calls)
+           len(calls) == 1 and calls[0].get("error") is None
+           and output(calls[0], 1) == "100x60", calls)
 
     # One record of 2 s, the flag raised 0.5 s into it.
     grab = "call 1 1e6 500 4 4"
@@ -147,23 +134,23 @@ def main():
         took = calls[1]["end"] - calls[0]["end"] if len(calls) == 3 else 0
         expect("through the bridge one record returns at once (%.2f s), and the next call captures"
                % took, len(calls) == 3 and took < 0.8
-               and field(calls[1], "error") == '"ERROR : interrupted after record 0 of 1\\n"'
-               and field(calls[1], "identifier") == "qv5:interrupted"
-               and field(calls[2], "error") == "none" and field(calls[2], "out1") == "500x2", calls)
+               and calls[1].get("error") == "ERROR : interrupted after record 0 of 1\n"
+               and calls[1].get("identifier") == "qv5:interrupted"
+               and calls[2].get("error") is None and output(calls[2], 1) == "500x2", calls)
         # The next call waits for the bridge to end the abandoned one, and a Ctrl-C ends the wait.
         calls = runner.run("scopegrab", paced + [grab, "interrupt 500", "call 1 1e3 2000 4 4",
                                                  "interrupt 300", grab, grab])
         took = calls[2]["end"] - calls[1]["end"] if len(calls) == 4 else 0
         expect("a Ctrl-C while the bridge ends the abandoned call ends the wait (%.2f s), and the "
                "next call captures" % took, len(calls) == 4 and took < 0.6
-               and field(calls[2], "error")
-               == '"ERROR : interrupted while qv5_bridge.exe ended the call before\\n"'
-               and field(calls[2], "identifier") == "qv5:interrupted"
-               and field(calls[3], "error") == "none" and field(calls[3], "out1") == "500x2", calls)
+               and calls[2].get("error")
+               == "ERROR : interrupted while qv5_bridge.exe ended the call before\n"
+               and calls[2].get("identifier") == "qv5:interrupted"
+               and calls[3].get("error") is None and output(calls[3], 1) == "500x2", calls)
     else:
         expect("one record runs to its end, the flag left to the host",
-               len(calls) >= 2 and field(calls[1], "error") == "none"
-               and field(calls[1], "out1") == "2000x2" and field(calls[1], "interrupt") == "pending",
+               len(calls) >= 2 and calls[1].get("error") is None
+               and output(calls[1], 1) == "2000x2" and calls[1].get("interrupt") == "pending",
                calls)
 
     if args.bridge:
@@ -171,18 +158,17 @@ def main():
         # another host's call is refused during the record and captures after it, while the
         # first host and its bridge live on.
         first = runner.start("scopegrab")
-        first.stdin.write("\n".join(paced + ["interrupt 300", "call 1 1e3 2000 4 4"]) + "\n")
-        first.stdin.flush()
+        for line in paced + ["interrupt 300", "call 1 1e3 2000 4 4"]:
+            first.say(line)
         time.sleep(1.2)
         during = runner.run("scopegrab", [grab])
         time.sleep(1.8)
         after = runner.run("scopegrab", [grab])
-        first.stdin.close()
-        first.wait(timeout=60)
+        first.close()
         expect("the instrument is held while the bridge finishes an abandoned record, and free "
                "once it has closed it", len(during) == 1 and len(after) == 1
-               and field(during[0], "error") == '"ERROR : QV5 is in use by another host\\n"'
-               and field(after[0], "error") == "none", during + after)
+               and during[0].get("error") == "ERROR : QV5 is in use by another host\n"
+               and after[0].get("error") is None, during + after)
 
     # The warning, before a wait of 2 s (the opening; the records come at once).
     long_call = ["set QV5_SIM_UNPACED 1", "set QV5_SIM_OPEN_MS 2000", "set MEXHOST_SHAPES_ONLY 1",
@@ -203,7 +189,7 @@ def main():
     if args.four_host:
         calls = runner.run("scopegrab", long_call, host=args.four_host)
         expect("a host without a warning shows none",
-               len(calls) == 1 and field(calls[0], "error") == "none"
+               len(calls) == 1 and calls[0].get("error") is None
                and not [l for l in calls[0]["lines"] if l.startswith("warning")], calls)
     calls = runner.run("scopegrab", ["set QV5_SIM_UNPACED 1", "call 1 1e3 10000 4 4"])
     expect("a call of 10 s does not warn",

@@ -5,21 +5,18 @@ The same table runs against the native build and, under Wine, against the Window
 that share a command and a driver run in one host process, one after the other, so that each
 case also proves that the one before it left nothing held.
 
-The table: "commands", what the table expects of each command (see per_command); "cases",
-each row one case or, with "each", one case per item of a value list or of one of the "step
-lists" (see expand); "refused_inputs", values refused in every position. The commands come from
-the build (--commands): one the table does not describe, or that no row names, fails the run.
+The table is read as qv5test.cases says. The commands come from the build (--commands): one
+the table does not describe, or that no row names, fails the run.
 """
 import argparse
-import json
 import math
 import os
 import random
-import re
-import subprocess
 import sys
-import time
 from datetime import datetime, timezone
+
+from qv5test.cases import SETTINGS, expected_identifier, load_table
+from qv5test.host import parse_calls, run_host, windows_path
 
 RANGES = [0.2, 0.4, 0.8, 2, 4, 8, 20, 40, 80]
 
@@ -102,49 +99,6 @@ def expected_trace(case):
     return full[:stop + (1 if how == "stop" else 0)] + ["ExitInstrument"]
 
 
-def unquote(text):
-    assert text.startswith('"') and text.endswith('"'), text
-    return text[1:-1].encode("latin-1").decode("unicode_escape")
-
-
-def parse_calls(output):
-    calls, call = [], {}
-    for line in output.splitlines():
-        key, _, value = line.partition(": ")
-        if line == "end":
-            calls.append(call)
-            call = {}
-        elif key in ("printed", "error"):
-            call[key] = None if value == "none" else unquote(value)
-        elif key.startswith("out"):
-            call.setdefault("outputs", []).append(value)
-        elif key in ("driver", "slots", "fpu"):
-            call[key] = value
-        elif key == "identifier":
-            call[key] = None if value == "none" else value
-    return calls
-
-
-# The identifier each of the commands' errors carries, by how its text begins; the host's own
-# errors (its out of memory) carry none.
-IDENTIFIERS = [(r"ERROR : \w+ gives at most \d+ outputs\n", "qv5:tooManyOutputs"),
-               (r"ERROR : \S+ must be a real double\n", "qv5:notRealDouble"),
-               (r"ERROR : Sample frequency requested ", "qv5:frequency"),
-               (r"ERROR : #samples must be between ", "qv5:samples"),
-               (r"ERROR : count must be at least 1\n", "qv5:count"),
-               (r"ERROR : #samples \* count must be at most ", "qv5:seriesTooLong"),
-               (r"Failed to load library ", "qv5:driverNotLoaded"),
-               (r"ERROR : qv5_m\.dll has no entry point ", "qv5:driverIncomplete"),
-               (r"ERROR : Device QV5 not found!!\n", "qv5:deviceNotFound"),
-               (r"ERROR : (Set|Start|Get)\w+\(.*\)\n", "qv5:driverCall")]
-
-
-def expected_identifier(error):
-    """The identifier an error of that text carries, or None."""
-    return next((name for pattern, name in IDENTIFIERS if error and re.match(pattern, error)),
-                None)
-
-
 def ms_of_day():
     now = datetime.now(timezone.utc)
     return ((now.hour * 60 + now.minute) * 60 + now.second) * 1000 + now.microsecond // 1000
@@ -210,120 +164,9 @@ def check(case, call, trace, window, identifiers=True):
     return problems
 
 
-SETTINGS = ("QV5_SIM_ABSENT", "QV5_SIM_FAIL", "QV5_SIM_FREQUENCY", "QV5_SIM_FPU",
-            "QV5_SIM_KEEP_SENSITIVITY", "QV5_SIM_UNPACED", "MEXHOST_FAIL_CREATE")
 # What a case that does not name a setting runs with: records at once, as no case here
 # measures time.
 DEFAULT_SETTINGS = {"QV5_SIM_UNPACED": "1"}
-GOOD_ARGS = ["1e6", "500", "4", "4"]
-POSITIONS = ["samplefreq", "#samples", "sensitivity1", "sensitivity2"]
-
-
-def fill(value, fields):
-    """VALUE with each {KEY} in its texts replaced by FIELDS[KEY]."""
-    if isinstance(value, str):
-        for key, text in fields.items():
-            value = value.replace("{%s}" % key, text)
-        return value
-    if isinstance(value, list):
-        return [fill(v, fields) for v in value]
-    if isinstance(value, dict):
-        return {k: fill(v, fields) for k, v in value.items()}
-    return value
-
-
-def expand(row, lists):
-    """A row with "each", a list of items or the name of one of the table's step lists, stands
-    for one case per item: a text item fills {value} in the row's texts; a dict item fills
-    {KEY} with each of its text values, and those of its keys that are case fields replace the
-    row's."""
-    if "each" not in row:
-        return [row]
-    items = row["each"]
-    items = lists[items] if isinstance(items, str) else items
-    template = {k: v for k, v in row.items() if k != "each"}
-    cases = []
-    for item in items:
-        item = {"value": item} if isinstance(item, str) else item
-        case = fill(template, {k: v for k, v in item.items() if isinstance(v, str)})
-        case.update({k: v for k, v in item.items() if k in CASE_FIELDS})
-        cases.append(case)
-    return cases
-
-
-CASE_FIELDS = ("name", "command", "nlhs", "args", "env", "driver", "error", "printed", "trace",
-               "outputs", "mode", "request", "series_count", "settings")
-
-
-def load_table(path, commands=None):
-    """The cases of the table, each row with "each" expanded, and one case for each refused
-    input in each position; each once for each command it names. COMMANDS are the build's
-    (by default those the table describes): each must be described and named by a row."""
-    with open(path) as f:
-        table = json.load(f)
-    described = table.get("commands", {})
-    commands = list(described) if commands is None else commands
-    cases = [case for row in table["cases"] for case in expand(row, table.get("step lists", {}))]
-    for case in cases:
-        unknown = sorted(set(case.get("env", {})) - set(SETTINGS))
-        if unknown:
-            sys.exit("%s: case %r sets %s, which the runner does not pass on" %
-                     (path, case.get("name"), ", ".join(unknown)))
-    for value in table["refused_inputs"]:
-        for position, name in enumerate(POSITIONS):
-            args = list(GOOD_ARGS)
-            args[position] = value
-            cases.append({"name": "%s as %s is refused" % (value, name),
-                          "command": ["scopegrab", "scopestamp"], "nlhs": 1, "args": args,
-                          "trace": "opened", "error": "ERROR : %s must be a real double\n" % name})
-    return per_command(cases, described, commands, path)
-
-
-def per_command(table, described, built, path):
-    """Each case once for each command it names ("command" is one, a list, or "every" command
-    of the build), named after the command. What the table's "commands" says of a command:
-    "coupling", what it passes to SetCoupling, filled in as {coupling}; "outputs", what it gives
-    with all its outputs; "count", whether its fifth input is the number of records. For that
-    command, "nlhs" "most" or "most+N" is the most outputs it gives (N more), filled in as
-    {most} and {nlhs}; "outputs" "all" are those outputs; "series_count" is the count a command
-    that takes one is called with after the row's other inputs."""
-    undescribed = [c for c in built if c not in described]
-    if undescribed:
-        sys.exit("%s: the build's command %s is not described in its \"commands\" (coupling, "
-                 "outputs, count)" % (path, ", ".join(undescribed)))
-    unnamed = [c for c in built if not any(c == case["command"] or
-                                           (isinstance(case["command"], list) and c in case["command"])
-                                           for case in table)]
-    if unnamed:
-        sys.exit("%s: no row names the build's command %s" % (path, ", ".join(unnamed)))
-    cases = []
-    for case in table:
-        commands = case["command"] if isinstance(case["command"], list) else [case["command"]]
-        commands = built if commands == ["every"] else commands
-        for command in commands:
-            if command not in built:
-                sys.exit("case %r: command %r is none of the build's %s" % (case["name"], command, built))
-            facts = described[command]
-            one = dict(case, command=command, name="%s: %s" % (command, case["name"]),
-                       coupling=facts["coupling"], counts=facts["count"])
-            most = len(facts["outputs"])
-            if isinstance(one["nlhs"], str):
-                one["nlhs"] = most + int(one["nlhs"].partition("+")[2] or 0)
-            if one.get("outputs") == "all":
-                one["outputs"] = facts["outputs"]
-            if facts["count"] and "series_count" in one:
-                one["args"] = one["args"] + [one["series_count"]]
-            cases.append(fill(one, {"command": command, "coupling": facts["coupling"],
-                                    "most": str(most), "nlhs": str(one["nlhs"])}))
-    names = [case["name"] for case in cases]
-    repeated = sorted({name for name in names if names.count(name) > 1})
-    if repeated:
-        sys.exit("cases named more than once: %s" % repeated)
-    return cases
-
-
-def windows_path(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 def main():
@@ -387,19 +230,10 @@ def main():
                 script.append("set %s %s" % (name, value) if value else "unset %s" % name)
             script.append("set QV5_SIM_TRACE %s" % (windows_path(trace) if windows else trace))
             script.append("call %d %s" % (case["nlhs"], " ".join(case["args"])))
-        env = dict(os.environ)
-        if args.tz:
-            env["TZ"] = args.tz
         module = os.path.join(args.modules, command + args.suffix)
-        if windows:
-            env["WINEPATH"] = windows_path(drivers[driver])
-            module = windows_path(module)
-        else:
-            env["LD_LIBRARY_PATH"] = drivers[driver]
-        command_line = ([args.emulator] if args.emulator else []) + [args.host, module, "--script", "-"]
         before = ms_of_day()
-        run = subprocess.run(command_line, input="\n".join(script) + "\n", env=env, cwd=args.work,
-                             capture_output=True, text=True, timeout=600)
+        run = run_host(args.host, module, drivers[driver], script,
+                       {"TZ": args.tz} if args.tz else None, args.emulator, args.work, 600)
         window = (before, ms_of_day())
         calls = parse_calls(run.stdout)
         if run.returncode != 0 or len(calls) != len(group):

@@ -14,8 +14,7 @@ import random
 import re
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "octave"))
-from interrupt_octave import Session  # noqa: E402
+from qv5test.octave import Session
 
 # Each call and the start of the last line it prints when it runs to its end.
 CALLS = [

@@ -21,11 +21,10 @@ import subprocess
 import sys
 import zipfile
 
+from qv5test.host import parse_calls, run_host
+from qv5test.readme import readme_block
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-sys.path.insert(0, os.path.join(HERE, "..", "docs"))
-from run_cases import parse_calls, windows_path  # noqa: E402
-from doc_texts import readme_block  # noqa: E402
 
 UNPACKED_AT = "C:\\qv5\\"   # where the README and INSTALL.txt unpack the archive
 
@@ -206,16 +205,14 @@ def check_bridge_search_order(args, top):
     shutil.rmtree(other, ignore_errors=True)
     shutil.copytree(args.other_driver, other)
     try:
-        run = subprocess.run(["wine", args.host64, windows_path(module_file(win64, "scopegrab")),
-                              "--script", "-"], input="call 1 1e6 500 4 4\n",
-                             env=dict(os.environ, WINEPATH=windows_path(other)), cwd=other,
-                             capture_output=True, text=True, timeout=300)
+        run = run_host(args.host64, module_file(win64, "scopegrab"), other,
+                       ["call 1 1e6 500 4 4"], emulator="wine", cwd=other, timeout=300)
     finally:
         os.remove(beside)
         remove_built_modules(win64)
     calls = parse_calls(run.stdout)
     if len(calls) != 1 or calls[0].get("error") is not None or \
-            not calls[0].get("outputs", [""])[0].startswith("500x2 "):
+            not (calls[0]["outputs"] or [""])[0].startswith("500x2 "):
         return "with a driver beside the bridge and another in the current folder and on PATH: " \
                "%s" % (calls[0].get("error") if calls else run.stderr[-2000:])
     return None
@@ -257,13 +254,10 @@ def capture(args, folder, module, nlhs, call_args):
     """Calls a module in FOLDER of the unpacked archive through matlab.exe, with the archive's
     simulated driver: the shapes of the outputs and what went wrong, if anything."""
     top = os.path.join(args.work, os.path.basename(args.archive)[:-len(".zip")])
-    env = dict(os.environ, WINEPATH=windows_path(os.path.join(top, "simulator")))
-    script = "call %d %s\n" % (nlhs, call_args)
     path = module_file(folder, module)
     host = args.host if path.endswith(".dll") else args.host64
-    run = subprocess.run(["wine", host, windows_path(path),
-                          "--script", "-"], input=script, env=env, cwd=args.work,
-                         capture_output=True, text=True, timeout=300)
+    run = run_host(host, path, os.path.join(top, "simulator"), ["call %d %s" % (nlhs, call_args)],
+                   emulator="wine", cwd=args.work, timeout=300)
     calls = parse_calls(run.stdout)
     got = [o.split()[0] for o in calls[0].get("outputs", [])] if calls else []
     if run.returncode != 0 or len(calls) != 1 or calls[0].get("error") is not None or \

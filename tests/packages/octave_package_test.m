@@ -69,7 +69,7 @@ function failures = octave_package_test (tarball, scratch, quick_start)
   % Octave's habits: each command's tests pass on the simulated instrument, and there are
   % some; its demo runs (with no display, into a hidden figure); news shows the NEWS of the
   % version installed.
-  for command = {'scopegrab', 'scopestamp', 'scopeseries'}
+  for command = commands(:, 1)'
     [passed, total] = test (command{1}, 'quiet', stdout);
     failed(end + 1) = check (total > 0 && passed == total, true, ...
                              sprintf ('test %s: %d of %d passed', command{1}, passed, total));

@@ -16,8 +16,7 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "docs"))
-from doc_texts import readme_block  # noqa: E402
+from qv5test.readme import readme_block
 
 OCTAVE_FLAGS = ["--no-gui", "--norc", "--quiet", "--no-history", "--eval"]
 # The lists and prefixes pkg uses when nothing redirects them; as root the global ones.
