@@ -184,7 +184,8 @@ void TellProgress(const Request &request, std::uint32_t done) {
 // On a Ctrl-C the call ends with nothing held and no output, DONE of the request's records
 // taken: with the host's own interrupt where it raises one (which does not return), else with
 // the error; true once it has, where the host reports the interrupt itself after the call
-// returns. HELD is null before the instrument is opened.
+// returns. HELD is null before the instrument is opened. A host's interrupt, as its error,
+// may unwind this frame and its callers: none of them holds anything with a destructor.
 bool Interrupted(Held *held, const Request &request, std::uint32_t done, int nlhs,
                  mxArray *plhs[]) {
   if (!HostInterruptPending()) return false;
