@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "long_call.h"
 #include "time_of_day.h"
 
 namespace {
@@ -33,9 +34,7 @@ const char kIncompleteId[] = "qv5:driverIncomplete";
 const char kNotFoundId[] = "qv5:deviceNotFound";
 const char kDriverCallId[] = "qv5:driverCall"; // any step of configuring or measuring refused
 const char kInterruptedId[] = "qv5:interrupted";
-const char kLongCallId[] = "qv5:longCall";
-// A call whose records take longer than this in all says so before it waits.
-const double kLongCallSeconds = 10;
+const char kLongCallId[] = "qv5:longCall"; // the warning and the progress alike
 
 // What a call holds, released before it returns or reports a failure.
 struct Held {
@@ -152,40 +151,51 @@ Outputs MakeOutputs(const CaptureCommand &command, const Request &request, int n
   return out;
 }
 
-// Says how long a long call's records take, from the request, and what Ctrl-C can do; the
-// driver may lower the rate, never raise it. A rate of 0 Hz the driver refuses.
+// A long call's clock: when its records began and when it last said how far it had come.
+// One call runs at a time in a module; each call's warning sets it anew.
+struct LongCallClock {
+  bool Long;
+  std::uint32_t Start, Said; // GetTickCount's milliseconds
+};
+LongCallClock long_call = {};
+
+// Says how long a long call's records take at the rate the instrument took, once it has been
+// set up, and what Ctrl-C can do; the clock of its progress starts here.
 void WarnOfLongCall(const Request &request) {
-  if (request.SampleFrequency == 0) return;
-  double seconds = double(request.Records) * request.RecordLength / request.SampleFrequency;
-  if (!(seconds > kLongCallSeconds)) return;
-  char span[32], text[256];
-  if (seconds < 120)
-    std::snprintf(span, sizeof span, "%.0f s", seconds);
-  else if (seconds < 7200)
-    std::snprintf(span, sizeof span, "%.0f minutes", seconds / 60);
-  else
-    std::snprintf(span, sizeof span, "%.1f hours", seconds / 3600);
-  std::snprintf(text, sizeof text,
-                "this call takes about %s (%u record%s of %u samples at %u Hz); Ctrl-C stops it "
-                "after the record in progress, with no output",
-                span, unsigned(request.Records), request.Records == 1 ? "" : "s",
-                unsigned(request.RecordLength), unsigned(request.SampleFrequency));
+  char text[256];
+  long_call.Long = SayLongCall(request.Records, request.RecordLength, request.SampleFrequency, text,
+                               sizeof text);
+  long_call.Start = long_call.Said = GetTickCount();
+  if (long_call.Long) HostWarning(kLongCallId, text);
+}
+
+// Between records of a long call, about every kProgressMs: DONE records taken, and the time
+// left; under the warning's identifier, so that silencing one silences both.
+void TellProgress(const Request &request, std::uint32_t done) {
+  if (!long_call.Long || done >= request.Records) return;
+  std::uint32_t now = GetTickCount();
+  if (now - long_call.Said < kProgressMs) return;
+  char text[128];
+  SayProgress(done, request.Records, now - long_call.Start, text, sizeof text);
   HostWarning(kLongCallId, text);
+  long_call.Said = now;
 }
 
 // On a Ctrl-C the call ends with nothing held and no output, DONE of the request's records
-// taken; true once it has, where the host itself reports the interrupt. HELD is null before
-// the instrument is opened.
+// taken: with the host's own interrupt where it raises one (which does not return), else with
+// the error; true once it has, where the host reports the interrupt itself after the call
+// returns. HELD is null before the instrument is opened. A host's interrupt, as its error,
+// may unwind this frame and its callers: none of them holds anything with a destructor.
 bool Interrupted(Held *held, const Request &request, std::uint32_t done, int nlhs,
                  mxArray *plhs[]) {
   if (!HostInterruptPending()) return false;
   if (held) Release(*held);
   plhs[0] = nullptr; // the host frees what it made and was not given
   if (nlhs >= 2) plhs[1] = nullptr;
-  if (HostTakeInterrupt(nlhs)) return true;
   char text[64];
   std::snprintf(text, sizeof text, "ERROR : interrupted after record %u of %u\n", unsigned(done),
                 unsigned(request.Records));
+  if (HostTakeInterrupt(nlhs, text)) return true;
   HostError(kInterruptedId, text);
 }
 
@@ -262,6 +272,7 @@ bool Measure(Held &held, const Request &request, const Outputs &out, int nlhs, m
     }
     if (record + 1 < request.Records && Interrupted(&held, request, record + 1, nlhs, plhs))
       return false;
+    TellProgress(request, record + 1);
   }
   return true;
 }
@@ -291,7 +302,6 @@ void RunCapture(const CaptureCommand &command, int nlhs, mxArray *plhs[], int nr
   Outputs out = {};
   if (!usage) ReadRequest(command, prhs, request);
   if (!usage && !request.Error) out = MakeOutputs(command, request, nlhs, plhs);
-  if (!usage && !request.Error) WarnOfLongCall(request);
   HostReadyForDriver();
   FindOutputs(out);
   if (!usage && !request.Error && Interrupted(nullptr, request, 0, nlhs, plhs)) return;
@@ -304,6 +314,9 @@ void RunCapture(const CaptureCommand &command, int nlhs, mxArray *plhs[], int nr
   }
   if (request.Error) Fail(held, request.ErrorId, request.Error);
   Configure(held, command, request);
+  // An instrument may take seconds to open: a Ctrl-C meanwhile ends the call before a record.
+  if (Interrupted(&held, request, 0, nlhs, plhs)) return;
+  WarnOfLongCall(request);
   if (!Measure(held, request, out, nlhs, plhs)) return;
   HandOver(held, command, request, out, plhs);
 }

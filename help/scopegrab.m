@@ -47,16 +47,24 @@
 %                                          and the host with it; through the 64-bit bridge
 %                                          "ERROR : qv5_bridge.exe ended during the call"
 %
-%   A call takes about NSAMPLES/SAMPLEFREQ seconds plus the opening of the instrument
-%   (65535 samples at 1 Hz: 18 hours), on the simulated instrument too; one of more than 10 s
-%   warns first, with the identifier qv5:longCall (WARNING('off', 'qv5:longCall') turns it
-%   off). Ctrl-C before the record ends the call with no output, the instrument closed; the
-%   record itself cannot be cut short in Octave or 32-bit MATLAB, while in a 64-bit host the
-%   call returns at once and the bridge drops the record (the error: ERROR : interrupted
-%   after record 0 of 1, identifier qv5:interrupted); MATLAB R11, which has no interrupt
-%   flag for the commands to read, runs every call to its end. Octave copies the result when
-%   the call returns, so it needs about twice the result's memory, and can fail after the
-%   capture with "out of memory or dimension too large for Octave's index type".
+%   A call takes about NSAMPLES/S(1) seconds, at the rate the instrument took, plus the
+%   opening of the instrument: SCOPEGRAB(1, 65535, 4, 4) takes 18 hours, on the simulated
+%   instrument too. One of more than 10 s warns once the instrument is set up, with the
+%   identifier qv5:longCall (WARNING('off', 'qv5:longCall') turns it off); a single record
+%   tells nothing more until it ends. Ctrl-C before the record, also while the instrument
+%   opens, ends the call with no output, the instrument closed: in Octave as Octave's own
+%   interrupt (it prints ERROR : interrupted after record 0 of 1 and stops the script,
+%   TRY/CATCH or not), elsewhere with that error (identifier qv5:interrupted), which CATCH
+%   catches; to pass it on in a CATCH:
+%     if length(strrep(lasterr, 'ERROR : interrupted', '')) < length(lasterr), error(lasterr), end
+%   The record itself cannot be cut short where the host runs the driver (Octave, MATLAB
+%   R11): in Octave on Linux, end the process (kill -KILL). A 64-bit host returns at once
+%   and the bridge finishes the record; CLEAR MEX or a second Ctrl-C ends it. The README's
+%   "Long calls" says all of it.
+%
+%   Octave copies the result when the call returns, so it needs about twice the result's
+%   memory, and can fail after the capture with "out of memory or dimension too large for
+%   Octave's index type".
 %
 %   Errors, and what to do about them, each with the identifier it carries in Octave and
 %   in a MATLAB that has identifiers (R11 has none), for a script to test (ERR.IDENTIFIER

@@ -26,12 +26,17 @@
 %   a real USB instrument can be far more than the record itself. Called with other than
 %   five arguments it prints the usage text and returns nothing.
 %
-%   A call takes about COUNT*NSAMPLES/SAMPLEFREQ seconds plus the opening of the
-%   instrument; one of more than 10 s warns first, with the identifier qv5:longCall
-%   (WARNING('off', 'qv5:longCall') turns it off). Ctrl-C stops it after the record in
-%   progress (in a 64-bit host at once): the instrument is closed, the driver released, and
-%   the call ends with no output and the error ERROR : interrupted after record k of COUNT
-%   (identifier qv5:interrupted; Octave asked for no output reports the interrupt itself).
+%   A call takes about COUNT*NSAMPLES/S(1) seconds plus the opening of the instrument;
+%   one of more than 10 s warns once the instrument is set up, and between records tells
+%   about every 10 s how far it has come (34 of 40 records taken, about 2 s left), both
+%   with the identifier qv5:longCall (WARNING('off', 'qv5:longCall') turns both off).
+%   Ctrl-C stops it after the record in progress (while the instrument opens: once it is
+%   set up; in a 64-bit host: at once): the instrument is closed, the driver released, and
+%   the call ends with no output, in Octave as Octave's own interrupt after printing
+%   ERROR : interrupted after record k of COUNT, elsewhere with that error (identifier
+%   qv5:interrupted), which CATCH catches. HELP SCOPEGRAB and the README's "Long calls" say
+%   how to pass it on and how to leave a long record.
+%
 %   Octave copies the result when the call returns, so it needs about twice the result's
 %   memory (512 MiB for 2^24 samples per channel), and can fail after every record was taken
 %   with "out of memory or dimension too large for Octave's index type".

@@ -6,7 +6,8 @@
 //                                   loads it again), "cd FOLDER" (the current folder; a
 //                                   folder it cannot enter is said on standard error),
 //                                   "interrupt MS" (the interrupt flag of libut.dll goes up
-//                                   MS milliseconds on, as on a Ctrl-C)
+//                                   MS milliseconds on, as on a Ctrl-C), "warning off ID"
+//                                   and "warning on ID" (as warning('off', ID) does)
 // An ARG is a number or a comma-separated list (a row vector), "[]", or CLASS:VALUES with CLASS
 // one of double single char logical int8 uint16 complex sparse cell struct handle, and
 // "empty:RxC" for an empty double array of that shape. For each call it prints what the module
@@ -220,6 +221,13 @@ int RunScript(Module &module, std::istream &in) {
       unsigned long milliseconds = 0;
       words >> milliseconds;
       if (interrupts.RaiseAfter) interrupts.RaiseAfter(unsigned(milliseconds));
+    } else if (verb == "warning") {
+      words >> value >> name;
+      if ((value != "off" && value != "on") || name.empty()) {
+        std::fprintf(stderr, "mexhost: unknown line: %s\n", line.c_str());
+        return 2;
+      }
+      HostSetWarning(name, value == "on");
     } else if (verb == "unset") {
       words >> name;
       SetEnvironmentVariableA(name.c_str(), nullptr);

@@ -270,7 +270,18 @@ void HostClearModule(HMODULE module) {
   FreeLibrary(module);
 }
 
+// The identifiers whose warnings are off.
+std::vector<std::string> warnings_off;
+
+void HostSetWarning(const std::string &id, bool on) {
+  for (std::size_t i = 0; i < warnings_off.size(); ++i)
+    if (warnings_off[i] == id) warnings_off.erase(warnings_off.begin() + long(i--));
+  if (!on) warnings_off.push_back(id);
+}
+
 void HostWarn(const char *id, const char *text) {
+  for (const std::string &off : warnings_off)
+    if (*id && off == id) return;
   std::string line = std::string("warning: ") + (*id ? id : "none") + " ";
   for (const char *c = text; *c; ++c)
     line += *c == '\n' ? std::string("\\n") : std::string(1, *c);

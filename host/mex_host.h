@@ -47,6 +47,9 @@ void HostReleaseOutputs(HostCallResult &result);
 // asks the host to draw (HostDrawNow) or else when the call returns.
 void HostWarn(const char *id, const char *text);
 void HostDrawNow();
+// Turns the warnings of identifier ID off or on again, as warning('off', ID) does: a warning
+// with an identifier that is off is dropped.
+void HostSetWarning(const std::string &id, bool on);
 
 // The libut.dll beside the host executable, loaded unless MEXHOST_WITHOUT_LIBUT=1 stands for
 // a host without it; null where not loaded.

@@ -37,6 +37,6 @@ void HostReadyForDriver();
 // Whether the caller's module has asked the bridge to stop, on a Ctrl-C in its host.
 bool HostInterruptPending();
 // The caller's module reports the interrupt: the call ends with the error, which it raises.
-inline bool HostTakeInterrupt(int) { return false; }
+inline bool HostTakeInterrupt(int, const char *) { return false; }
 // The warning goes to the caller's module, which gives it to its host before the call waits.
 void HostWarning(const char *id, const char *text);

@@ -44,10 +44,32 @@ inline bool HostInterruptPending() {
   return state && *state > 0;
 }
 
-// Octave acts on the flag once the call returns: with no output asked for, as it always does
-// (a new line, the rest of the line dropped); asked for one, it would first report it
-// unassigned, so the call ends with the error instead, with which Octave drops the flag.
-inline bool HostTakeInterrupt(int nlhs) { return nlhs == 0; }
+// Octave's own interrupt, as its loops raise it (OCTAVE_QUIT): liboctave's
+// octave_handle_signal throws it while octave_interrupt_state is above 0. Found at run time
+// as the flag is (octave_throw_interrupt_exception, the other that throws it, has been
+// deprecated since Octave 6); null in an Octave without it.
+inline void (*OctaveHandleSignal())() {
+  static void (*const handle)() = reinterpret_cast<void (*)()>(
+      reinterpret_cast<FARPROC>(GetGlobalProcAddress("octave_handle_signal")));
+  return handle;
+}
+
+// The call holds nothing now and no frame of it has anything to undo, so Octave's own
+// interrupt can pass through it: it stops the script whatever the outputs asked for, and
+// try/catch does not catch it. TEXT, the count of records taken, is printed first. Where it
+// cannot be raised, Octave acts on the flag once the call returns: with no output asked for,
+// as it always does (a new line, the rest of the line dropped); asked for one, it would first
+// report it unassigned, so the call ends with the error instead, with which Octave drops the
+// flag.
+inline bool HostTakeInterrupt(int nlhs, const char *text) {
+  volatile sig_atomic_t *state = OctaveInterruptState();
+  void (*handle)() = OctaveHandleSignal();
+  if (handle && state && *state > 0) {
+    mexPrintf("%s", text);
+    handle(); // throws Octave's interrupt; returns only if the flag went down meanwhile
+  }
+  return nlhs == 0;
+}
 
 // Octave writes out what the call printed before the warning, and the warning at once; the
 // text is passed as it is, not as a format.

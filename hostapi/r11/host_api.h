@@ -95,7 +95,7 @@ inline bool HostInterruptPending() { return MatlabInterruptPending(); }
 // How MATLAB reports a flag left raised once an extension has returned is not the same in
 // every version, and one may not clear it before the next statement: the call ends with the
 // error, which stands for the interrupt, and the flag is cleared.
-inline bool HostTakeInterrupt(int) {
+inline bool HostTakeInterrupt(int, const char *) {
   ClearMatlabInterrupt();
   return false;
 }

@@ -192,6 +192,15 @@ inline void GetSystemTime(SYSTEMTIME *now) {
   now->wMilliseconds = static_cast<WORD>(ts.tv_nsec / 1000000);
 }
 
+// Milliseconds from a fixed moment, steady whatever the clock of the day does, and wrapping
+// at 2^32 as Windows' does: for how long a call has run, by unsigned differences.
+inline unsigned GetTickCount() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<unsigned>(static_cast<unsigned long long>(ts.tv_sec) * 1000u +
+                               static_cast<unsigned long long>(ts.tv_nsec) / 1000000u);
+}
+
 inline void Sleep(unsigned milliseconds) {
   timespec delay = {time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000L};
   while (nanosleep(&delay, &delay) != 0) {

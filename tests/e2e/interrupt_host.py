@@ -8,11 +8,14 @@ already up ends the call before the instrument is opened; that a host without li
 whole series; that one record runs to its end in a host that runs the driver itself, while
 through the bridge (--bridge) the call returns at once, the next call waits for the bridge to
 end it (a Ctrl-C ending that wait too) and captures, and the instrument is held while the
-bridge finishes the record and free once it has closed it. And that the
-long-call warning reaches the screen before the wait although the host holds an extension's
-output back until it is asked to draw, with its identifier where the host has one, without
-where it has only the plain warning, and not at all where it has none (--plain-host,
---four-host).
+bridge finishes the record and free once it has closed it; that a flag raised while the
+instrument opens (QV5_SIM_OPEN_MS) ends the call once it is set up, before its record. And that
+the long-call warning comes once the instrument is set up, at the rate it took, and reaches the
+screen before the wait although the host holds an extension's output back until it is asked to
+draw, with its identifier where the host has one, without where it has only the plain warning,
+and not at all where it has none (--plain-host, --four-host); that a paced series of 12 s
+(40 records of 0.3 s) tells how far it has come about 10 s in, under the same identifier, so
+that the host's "warning off qv5:longCall" silences both.
 
 usage: interrupt_host.py --host HOST --modules DIR --suffix .so|.dll|.mexw64 --sim DIR
                          --work DIR [--emulator wine] [--plain-host HOST] [--four-host HOST]
@@ -170,30 +173,82 @@ def main():
                and during[0].get("error") == "ERROR : QV5 is in use by another host\n"
                and after[0].get("error") is None, during + after)
 
-    # The warning, before a wait of 2 s (the opening; the records come at once).
-    long_call = ["set QV5_SIM_UNPACED 1", "set QV5_SIM_OPEN_MS 2000", "set MEXHOST_SHAPES_ONLY 1",
-                 "call 1 1e3 65535 4 4"]
-    text = ("this call takes about 66 s (1 record of 65535 samples at 1000 Hz); Ctrl-C stops it "
+    # A flag raised while the instrument opens (2 s): the call ends once it is set up, before
+    # its record of 2 s, and the next call captures.
+    trace = os.path.join(args.work, "trace-while-open")
+    if os.path.exists(trace):
+        os.remove(trace)
+    calls = runner.run("scopegrab", paced + [grab, "set QV5_SIM_OPEN_MS 2000",
+                                             "set QV5_SIM_TRACE %s" % runner.path(trace),
+                                             "interrupt 500", "call 1 1e3 2000 4 4",
+                                             "unset QV5_SIM_OPEN_MS", "unset QV5_SIM_TRACE", grab])
+    driver = open(trace).read().split("\n") if os.path.exists(trace) else []
+    expect("a flag raised while the instrument opens ends the call before its record",
+           len(calls) == 3 and calls[1].get("error") == "ERROR : interrupted after record 0 "
+           "of 1\n" and "SetSensitivity 2 4" in driver and "StartMeasurement" not in driver
+           and "ExitInstrument" in driver and output(calls[2], 1) == "500x2",
+           calls + [{"lines": driver}])
+
+    def warnings(call):
+        return [line for line in call["lines"] if line.startswith("warning: ")]
+
+    # The warning comes once the instrument is open (1.5 s) and set up, before a wait of 2 s:
+    # the driver writes back 100 Hz (QV5_SIM_FREQUENCY) for a record it takes at 1 kHz.
+    long_call = paced + [grab, "set QV5_SIM_OPEN_MS 1500", "set QV5_SIM_FREQUENCY 100",
+                         "call 1 1e3 2000 4 4"]
+    text = ("this call takes about 20 s (1 record of 2000 samples at 100 Hz); Ctrl-C stops it "
             "after the record in progress, with no output")
     hosts = [("a host with the identified warning", args.host, "qv5:longCall")]
     if args.plain_host:
         hosts.append(("a host with the plain warning alone", args.plain_host, "none"))
     for name, host, identifier in hosts:
         calls = runner.run("scopegrab", long_call, host=host)
-        warned = [l for l in calls[0]["lines"] if l.startswith("warning: ")] if calls else []
-        expect("%s shows the warning before the wait (%.1f s before the end)" %
-               (name, calls[0]["end"] - calls[0]["first"] if calls else 0),
+        warned = warnings(calls[1]) if len(calls) == 2 else []
+        after_open = calls[1]["first"] - calls[0]["end"] if len(calls) == 2 else 0
+        before_end = calls[1]["end"] - calls[1]["first"] if len(calls) == 2 else 0
+        expect("%s shows the warning once the instrument is open (%.1f s in) and before the "
+               "wait (%.1f s before the end)" % (name, after_open, before_end),
                warned == ["warning: %s %s" % (identifier, text)]
-               and calls[0]["lines"][0] == warned[0] and calls[0]["end"] - calls[0]["first"] > 1.5,
+               and calls[1]["lines"][0] == warned[0] and after_open > 1.4 and before_end > 1.5,
                calls)
     if args.four_host:
         calls = runner.run("scopegrab", long_call, host=args.four_host)
         expect("a host without a warning shows none",
-               len(calls) == 1 and calls[0].get("error") is None
-               and not [l for l in calls[0]["lines"] if l.startswith("warning")], calls)
-    calls = runner.run("scopegrab", ["set QV5_SIM_UNPACED 1", "call 1 1e3 10000 4 4"])
-    expect("a call of 10 s does not warn",
-           len(calls) == 1 and not [l for l in calls[0]["lines"] if l.startswith("warning")], calls)
+               len(calls) == 2 and calls[1].get("error") is None
+               and not warnings(calls[1]), calls)
+
+    # The warning's figure is that of the rate the instrument took (3 Hz becomes 2 Hz), and a
+    # call whose set-up fails gives none.
+    unpaced = ["set QV5_SIM_UNPACED 1", "set MEXHOST_SHAPES_ONLY 1"]
+    calls = runner.run("scopegrab", unpaced + ["call 1 1e3 10000 4 4", "call 1 3 30 4 4",
+                                               "call 1 3 44 4 4", "set QV5_SIM_FAIL SetTriggerSource",
+                                               "call 1 3 44 4 4"])
+    said = [warnings(call) for call in calls]
+    taken = "warning: qv5:longCall this call takes about %d s (1 record of %d samples at 2 Hz); " \
+            "Ctrl-C stops it after the record in progress, with no output"
+    expect("a call of 10 s does not warn; the warning says the rate the instrument took; a "
+           "set-up that fails warns of nothing", len(calls) == 4
+           and said == [[], [taken % (15, 30)], [taken % (22, 44)], []]
+           and calls[3].get("error") == "ERROR : SetTriggerSource(5)\n", calls)
+
+    # Progress: 40 records of 0.3 s, one word of how far they have come about 10 s in, under
+    # the warning's identifier, which the host can turn off.
+    series = paced + ["call 1 1e3 300 4 4 40"]
+    calls = runner.run("scopeseries", series)
+    said = warnings(calls[0]) if calls else []
+    progress = re.match(r"warning: qv5:longCall (\d+) of 40 records taken, about (\d+) s left$",
+                        said[-1]) if len(said) == 2 else None
+    times = [t for line, t in zip(calls[0]["lines"], calls[0]["times"]) if line in said] if calls else []
+    expect("a long series tells how far it has come about 10 s in (%.1f s after the warning)"
+           % (times[1] - times[0] if len(times) == 2 else 0),
+           progress is not None and said[0].startswith("warning: qv5:longCall this call takes "
+                                                       "about 12 s (40 records of 300 samples")
+           and 32 <= int(progress.group(1)) <= 35 and 1 <= int(progress.group(2)) <= 3
+           and 9.5 < times[1] - times[0] < 11.5 and output(calls[0], 1) == "300x80", calls)
+    calls = runner.run("scopeseries", ["warning off qv5:longCall"] + series)
+    expect("the host's warning off qv5:longCall silences the warning and the progress",
+           len(calls) == 1 and not warnings(calls[0]) and output(calls[0], 1) == "300x80",
+           calls)
 
     print("%d failed" % len(failures))
     return 1 if failures else 0

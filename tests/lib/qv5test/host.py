@@ -27,12 +27,14 @@ def read_call(lines, clock=None):
     "printed" and "error" as texts (None: none), "identifier" (None: none), "outputs" (each
     "ROWSxCOLUMNS VALUES..." or "none"), "warnings", every other field (driver, slots, fpu,
     interrupt) as it stands, and the call's "lines". With CLOCK, "first" and "end": the times
-    its first line and its end came."""
-    call = {"outputs": [], "warnings": [], "lines": []}
+    its first line and its end came, and "times": the time each line came."""
+    call = {"outputs": [], "warnings": [], "lines": [], "times": []}
     for line in lines:
         line = line.rstrip("\n")
         if clock and "first" not in call:
             call["first"] = clock()
+        if clock:
+            call["times"].append(clock())
         if line == "end":
             if clock:
                 call["end"] = clock()

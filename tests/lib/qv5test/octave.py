@@ -40,6 +40,10 @@ class Session:
         self.came = self.out[seen:].decode(errors="replace")
         return None, time.monotonic() - start
 
+    def write(self, line):
+        """Types LINE."""
+        os.write(self.fd, (line + "\n").encode())
+
     def command(self, line, timeout=60):
         """Types LINE and waits for the prompt: what it printed, and the seconds it took."""
         os.write(self.fd, (line + "\n").encode())
