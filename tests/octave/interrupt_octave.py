@@ -20,7 +20,7 @@ import shutil
 import sys
 import tempfile
 
-from qv5test.octave import Session
+from qv5test.octave import PROMPT, Session
 
 
 def main():
