@@ -21,7 +21,7 @@ import sys
 import threading
 import time
 
-from qv5test.bridge import (BROKEN, BUSY, CAPTURE, ENDED, FAULTS, NOT_STARTED, OTHER_VERSION,
+from qv5test.bridge import (BUSY, CAPTURE, ENDED, FAULTS, NOT_STARTED, OTHER_VERSION,
                             OUT_OF_MEMORY, UNKNOWN_COMMAND, Host, bridges, captured, fresh,
                             lay_out, none_left, processes_with, wait_for)
 from qv5test.host import windows_path
