@@ -48,6 +48,8 @@ void ReleaseDevice() {
 // A file descriptor and a page of the heap, neither ever freed.
 void LeakAtLoad() {
   open("/dev/null", O_RDONLY);
-  void *page = std::malloc(4096);
+  // Kept where the compiler must write it, so that the page is really taken and touched.
+  static void *volatile page;
+  page = std::malloc(4096);
   if (page) std::memset(page, 1, 4096);
 }

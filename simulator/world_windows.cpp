@@ -64,6 +64,8 @@ void ReleaseDevice() {
 // A semaphore, as a static runtime's lock is, and a page of the heap, neither ever freed.
 void LeakAtLoad() {
   CreateSemaphoreW(nullptr, 0, 65535, nullptr);
-  void *page = HeapAlloc(GetProcessHeap(), 0, 4096);
+  // Kept where the compiler must write it, so that the page is really taken and touched.
+  static void *volatile page;
+  page = HeapAlloc(GetProcessHeap(), 0, 4096);
   if (page) std::memset(page, 1, 4096);
 }
