@@ -2,8 +2,9 @@
 // how many of them are semaphores:
 //   handle_count NAME...   ->  "NAME PID HANDLES SEMAPHORES" lines
 // Or loads and releases a DLL N times after a first load, and says what its own process held
-// before and after: fails when that grew by more than a handle or 256 KiB, which a DLL that
-// leaves one handle or a page at each load does by hundreds:
+// before and after: fails when that grew by more than two handles (Wine opens one for itself
+// now and then) or 256 KiB, which a DLL that leaves one handle or a page at each load does by
+// hundreds:
 //   handle_count --loads N DLL  ->  "N loads: handles A -> B, semaphores C -> D, KiB E -> F"
 // Wine answers GetProcessHandleCount with 0, but lists every handle of the system, each with its
 // object's type by number: a semaphore's is read from one made here.
@@ -107,7 +108,7 @@ int Loads(int count, const char *dll) {
               before.Counts.Handles, after.Counts.Handles, before.Counts.Semaphores,
               after.Counts.Semaphores, static_cast<unsigned long>(before.Kib),
               static_cast<unsigned long>(after.Kib));
-  bool grew = after.Counts.Handles > before.Counts.Handles + 1 || after.Kib > before.Kib + 256;
+  bool grew = after.Counts.Handles > before.Counts.Handles + 2 || after.Kib > before.Kib + 256;
   return grew ? 1 : 0;
 }
 
