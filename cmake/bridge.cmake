@@ -22,16 +22,18 @@ add_bridge(qv5_bridge ${QV5_MEX64_DIR} ${CMAKE_SOURCE_DIR}/bridge/send_as_is.cpp
 install(TARGETS qv5_bridge RUNTIME DESTINATION win64)
 add_help_beside_modules(mex64 win64)
 
-include(ExternalProject)
-ExternalProject_Add(win64
-  SOURCE_DIR ${CMAKE_SOURCE_DIR}
-  BINARY_DIR ${CMAKE_BINARY_DIR}/win64
-  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
-             -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DQV5_MEX64_DIR=${QV5_MEX64_DIR}
-             -DQV5_TESTS=OFF
-  BUILD_ALWAYS ON
-  INSTALL_COMMAND "")
-set(QV5_HOST64 ${CMAKE_BINARY_DIR}/win64/matlab.exe)
+# The 64-bit part (its minimal host and modules) is for the tests alone.
+if(QV5_TESTS)
+  include(ExternalProject)
+  ExternalProject_Add(win64
+    SOURCE_DIR ${CMAKE_SOURCE_DIR}
+    BINARY_DIR ${CMAKE_BINARY_DIR}/win64
+    CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
+               -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DQV5_MEX64_DIR=${QV5_MEX64_DIR}
+    BUILD_ALWAYS ON
+    INSTALL_COMMAND "")
+  set(QV5_HOST64 ${CMAKE_BINARY_DIR}/win64/matlab.exe)
+endif()
 
 # In the archive: the bridge, and the modules' sources and build script in win64/source/,
 # from which a user's own mex builds the modules into win64/. The modules built here load only

@@ -5,6 +5,7 @@ function plot_capture(png_file)
 %   window. PLOT_CAPTURE(PNG_FILE) also writes the plot to the PNG file PNG_FILE. GNU Octave
 %   without a display shows no window: it writes the plot to PNG_FILE, or else to a file of a
 %   new name in the temporary folder. The last line printed says where the plot is.
+%   That folder is TEMPDIR; the files stay there until deleted, also after PKG UNINSTALL QV5.
 if nargin < 1
   png_file = '';
 end

@@ -9,6 +9,7 @@ function series_average(nrecords, png_file)
 %   writes the plot to the PNG file PNG_FILE. The plot is shown in a figure window; GNU Octave
 %   without a display writes it to PNG_FILE, or else to a file of a new name in the temporary
 %   folder. The last line printed says where the plot is.
+%   That folder is TEMPDIR; the files stay there until deleted, also after PKG UNINSTALL QV5.
 if nargin < 1
   nrecords = 20;
 end

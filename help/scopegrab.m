@@ -175,6 +175,18 @@
 %!demo
 %! [m, s] = scopegrab(1e6, 500, 4, 4);
 %! t = (0:size(m, 1) - 1)' / s(1);
+%! hidden = ~have_window_system;   % no display: no window, the plot goes to a PNG file
+%! if hidden
+%!   warned = warning('off', 'Octave:gnuplot-graphics');
+%!   figure('visible', 'off');
+%!   warning(warned);
+%! end
 %! plot(t * 1000, m);
 %! xlabel('ms'); ylabel('V'); legend('channel 1', 'channel 2');
 %! title(sprintf('scopegrab: %d samples at %g Hz', size(m, 1), s(1)));
+%! if hidden
+%!   picture = [tempname '.png'];
+%!   print('-dpngcairo', picture);
+%!   close;
+%!   fprintf('No display: the plot is in %s\n', picture);
+%! end

@@ -83,7 +83,19 @@
 %!demo
 %! [m, t, s] = scopeseries(1e6, 500, 4, 4, 10);
 %! records = reshape(m, 500, 2, 10);
+%! hidden = ~have_window_system;   % no display: no window, the plot goes to a PNG file
+%! if hidden
+%!   warned = warning('off', 'Octave:gnuplot-graphics');
+%!   figure('visible', 'off');
+%!   warning(warned);
+%! end
 %! plot((0:499) / s(1) * 1000, squeeze(records(:, 1, :)), 'color', [0.7 0.7 0.7], ...
 %!      (0:499) / s(1) * 1000, mean(records(:, 1, :), 3), 'k');
 %! xlabel('ms from the first sample'); ylabel('V');
 %! title(sprintf('scopeseries: 10 records of channel 1 within %d ms, and their average', t(end) - t(1)));
+%! if hidden
+%!   picture = [tempname '.png'];
+%!   print('-dpngcairo', picture);
+%!   close;
+%!   fprintf('No display: the plot is in %s\n', picture);
+%! end

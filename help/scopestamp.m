@@ -58,5 +58,17 @@
 %! first = t - (size(m, 1) - 1) / s(1) * 1000;   % the first sample's time, in ms
 %! fprintf('%d samples; the last read at %02d:%02d:%06.3f UTC, the first taken %.3f ms before\n', ...
 %!         size(m, 1), floor(t / 3600000), mod(floor(t / 60000), 60), mod(t / 1000, 60), t - first);
+%! hidden = ~have_window_system;   % no display: no window, the plot goes to a PNG file
+%! if hidden
+%!   warned = warning('off', 'Octave:gnuplot-graphics');
+%!   figure('visible', 'off');
+%!   warning(warned);
+%! end
 %! plot(t - (size(m, 1) - 1:-1:0) / s(1) * 1000, m(:, 1));
 %! xlabel('UTC ms of the day'); ylabel('V'); title('scopestamp: channel 1 against its time');
+%! if hidden
+%!   picture = [tempname '.png'];
+%!   print('-dpngcairo', picture);
+%!   close;
+%!   fprintf('No display: the plot is in %s\n', picture);
+%! end

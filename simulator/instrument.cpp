@@ -6,7 +6,6 @@
 // per rate and range as far as records have needed it, and a record is copied from it.
 #include "instrument.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -114,14 +113,21 @@ std::uint32_t RateDivider(std::uint32_t request) {
 }
 
 // Sleeps for the whole milliseconds of the wait, and waits out the rest of the last one, so
-// that records shorter than a millisecond take their time too.
+// that records shorter than a millisecond take their time too. Timed by the performance
+// counter, not std::chrono: libstdc++'s clock brings its exception runtime into the Windows
+// build, and with it a semaphore that every load of the library would leave behind.
 void AwaitRecord() {
-  typedef std::chrono::steady_clock Clock;
-  std::chrono::duration<std::uint64_t, std::ratio<1, kBaseClock>> record(
-      std::uint64_t(qv5.RecordLength) * qv5.Divider);
-  Clock::time_point end = Clock::now() + std::chrono::ceil<Clock::duration>(record);
-  for (Clock::time_point now = Clock::now(); now < end; now = Clock::now()) {
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
+  LARGE_INTEGER frequency, now;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&now);
+  // The record's clock periods in counter ticks, rounded up.
+  std::uint64_t clocks = std::uint64_t(qv5.RecordLength) * qv5.Divider;
+  std::uint64_t ticks = std::uint64_t(frequency.QuadPart);
+  std::uint64_t wait =
+      clocks / kBaseClock * ticks + (clocks % kBaseClock * ticks + kBaseClock - 1) / kBaseClock;
+  long long end = now.QuadPart + static_cast<long long>(wait);
+  for (; now.QuadPart < end; QueryPerformanceCounter(&now)) {
+    long long ms = (end - now.QuadPart) * 1000 / frequency.QuadPart;
     Sleep(ms > 1 ? static_cast<unsigned>(ms - 1) : 0);
   }
 }

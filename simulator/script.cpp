@@ -101,6 +101,7 @@ void SpoilFloatingPoint() {
 }
 
 __attribute__((constructor)) void Loaded() {
+  if (ReadFlag("QV5_SIM_LEAK")) LeakAtLoad();
   settings.SpoilFloatingPoint = ReadFpuLevel();
   SpoilFloatingPoint();
 }

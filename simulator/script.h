@@ -7,9 +7,9 @@
 
 #include "instrument_functions.h"
 
-// The settings, read from the environment at InitInstrument (QV5_SIM_FPU also when the
-// library loads). SETTINGS.md beside this file has them in a table, which a test holds to
-// the settings ReadSettings reads.
+// The settings, read from the environment at InitInstrument (QV5_SIM_FPU also, and
+// QV5_SIM_LEAK only, when the library loads). SETTINGS.md beside this file has them in a table,
+// which a test holds to the settings ReadSettings reads.
 struct Settings {
   bool Valid;          // every setting could be read as meant
   bool Absent;         // QV5_SIM_ABSENT=1: no instrument connected
@@ -37,6 +37,11 @@ void WriteWorld(const char *file);
 // opened it: open, it holds FILE exclusively, and false when another process holds it.
 bool HoldDevice(const char *file);
 void ReleaseDevice();
+
+// With QV5_SIM_LEAK=1 every load of the library leaves a handle (a semaphore on Windows, a
+// file descriptor here) and 4 KiB of memory behind, as a driver built with a static runtime
+// that keeps a lock may: for the soaks, which must fail on it.
+void LeakAtLoad();
 
 // One line per call on the QV5_SIM_TRACE file: the name, then the arguments as numbers.
 void Trace(const char *name, std::initializer_list<double> args);

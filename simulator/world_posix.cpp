@@ -1,8 +1,10 @@
 // The driver's view of its process here: the current folder, whether a file there opens by
 // its relative name, and the environment (no drives: the lines stay those of Windows' view);
-// and the instrument held, through a lock of its file.
+// the instrument held, through a lock of its file; and what a leaking load leaves.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -41,4 +43,13 @@ bool HoldDevice(const char *path) {
 void ReleaseDevice() {
   if (device >= 0) close(device);
   device = -1;
+}
+
+// A file descriptor and a page of the heap, neither ever freed.
+void LeakAtLoad() {
+  open("/dev/null", O_RDONLY);
+  // Kept where the compiler must write it, so that the page is really taken and touched.
+  static void *volatile page;
+  page = std::malloc(4096);
+  if (page) std::memset(page, 1, 4096);
 }

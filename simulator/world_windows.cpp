@@ -1,9 +1,10 @@
 // The driver's view of its process, through the calls a Windows driver makes: the folder
 // GetCurrentDirectoryW reports, whether a file there opens by its relative name, what a name
 // relative to each drive resolves to (the drive's own folder, from its "=X:" variable), and
-// every variable of GetEnvironmentStringsW, in the block's order; and the instrument held,
-// through a file no other process may open meanwhile.
+// every variable of GetEnvironmentStringsW, in the block's order; the instrument held,
+// through a file no other process may open meanwhile; and what a leaking load leaves.
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 
 #include "script.h"
@@ -58,4 +59,13 @@ bool HoldDevice(const char *path) {
 void ReleaseDevice() {
   if (device != INVALID_HANDLE_VALUE) CloseHandle(device);
   device = INVALID_HANDLE_VALUE;
+}
+
+// A semaphore, as a static runtime's lock is, and a page of the heap, neither ever freed.
+void LeakAtLoad() {
+  CreateSemaphoreW(nullptr, 0, 65535, nullptr);
+  // Kept where the compiler must write it, so that the page is really taken and touched.
+  static void *volatile page;
+  page = HeapAlloc(GetProcessHeap(), 0, 4096);
+  if (page) std::memset(page, 1, 4096);
 }

@@ -36,16 +36,18 @@ extern "C" int nanosleep(const timespec *request, timespec *remaining) {
 
 namespace {
 
-// While set, what the interposed clock_gettime below gives for the real-time clock.
+// While set, what the interposed clock_gettime below gives for the clock setClock.
 bool clockSet = false;
+clockid_t setClock = CLOCK_REALTIME;
 timespec clockNow;
 
 } // namespace
 
 // Takes the place of the C library's for the whole test program: its own answers but while
-// a test sets the real-time clock, which GetSystemTime then reads.
+// a test sets a clock: the real-time one, which GetSystemTime reads, or the monotonic one,
+// which QueryPerformanceCounter reads.
 extern "C" int clock_gettime(clockid_t clock, timespec *now) {
-  if (clockSet && clock == CLOCK_REALTIME) {
+  if (clockSet && clock == setClock) {
     *now = clockNow;
     return 0;
   }
@@ -91,6 +93,25 @@ TEST(GetSystemTime, GivesTheUtcTimeInWholeMilliseconds) {
     EXPECT_EQ(now.wMinute, c.Minute) << what;
     EXPECT_EQ(now.wSecond, c.Second) << what;
     EXPECT_EQ(now.wMilliseconds, c.Milliseconds) << what;
+  }
+}
+
+// The performance counter counts the monotonic clock's nanoseconds, at its frequency of 1e9.
+TEST(QueryPerformanceCounter, CountsTheMonotonicClockInNanoseconds) {
+  const timespec kMoments[] = {{0, 0}, {0, 999999999}, {1, 0}, {4294967296, 5}};
+  LARGE_INTEGER frequency;
+  ASSERT_TRUE(QueryPerformanceFrequency(&frequency));
+  EXPECT_EQ(frequency.QuadPart, 1000000000LL);
+  for (const timespec &moment : kMoments) {
+    clockNow = moment;
+    setClock = CLOCK_MONOTONIC;
+    clockSet = true;
+    LARGE_INTEGER count;
+    int answered = QueryPerformanceCounter(&count);
+    clockSet = false;
+    setClock = CLOCK_REALTIME;
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(count.QuadPart, moment.tv_sec * 1000000000LL + moment.tv_nsec) << moment.tv_sec;
   }
 }
 

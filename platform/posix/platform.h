@@ -207,6 +207,22 @@ inline void Sleep(unsigned milliseconds) {
   }
 }
 
+// A monotonic counter and its ticks per second, here nanoseconds of CLOCK_MONOTONIC: the
+// simulated instrument keeps time by it.
+union LARGE_INTEGER {
+  long long QuadPart;
+};
+inline int QueryPerformanceFrequency(LARGE_INTEGER *frequency) {
+  frequency->QuadPart = 1000000000LL;
+  return 1;
+}
+inline int QueryPerformanceCounter(LARGE_INTEGER *count) {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  count->QuadPart = static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+  return 1;
+}
+
 // Process environment, as the simulated instrument reads and keeps it.
 inline unsigned GetEnvironmentVariableA(const char *name, char *buffer, unsigned size) {
   const char *value = getenv(name);

@@ -8,10 +8,11 @@ handles and resident memory may not grow. The bridge is measured in a stretch of
 follows, in which no call crashes: one bridge process serves every call of it (the same one
 at both counts), so that what grows in it by the call shows. The same stretch then runs
 through the 32-bit module in a 32-bit host, which loads the driver in its own process as the
-bridge does in its: what the driver's loads leave behind (each load of a DLL built with static
-libgcc leaves a semaphore, the simulator's builds among them) grows there as well, and the
-bridge may grow by no more than that. Each figure is printed: handles (and semaphores among
-them) and resident memory at the two counts, and per driver load."""
+bridge does in its. Over the stretch (300 rounds by default: 1,500 calls, 1,200 driver loads)
+neither the bridge nor the 32-bit host may grow by more than a couple of handles or 1 MiB: a
+driver that leaves one handle or a page at each load (QV5_SIM_LEAK=1) fails both by hundreds. Each figure is printed:
+handles (and semaphores among them) and resident memory at the two counts, and per driver
+load."""
 import argparse
 import os
 import subprocess
@@ -83,6 +84,11 @@ def grown(problems, what, before, after, allowed):
     if after[what] > before[what] + allowed:
         problems.append("%s grew from %d to %d (allowed %d)" %
                         (what, before[what], after[what], allowed))
+
+
+def rename(measures):
+    """The 32-bit host's measures, named as such."""
+    return {k.replace("host", "32-bit host"): v for k, v in measures.items()}
 
 
 def soak_32(args, count):
@@ -161,12 +167,10 @@ def main():
         print("  per driver load, %s: bridge %+.3f, 32-bit host %+.3f" %
               (kind, per_load(warm, end, "bridge " + kind),
                per_load(warm32, end32, "host " + kind)))
-    driver_handles = max(0, end32["host handles"] - warm32["host handles"])
-    driver_semaphores = max(0, end32["host semaphores"] - warm32["host semaphores"])
-    driver_kib = max(0, end32["host KiB"] - warm32["host KiB"])
-    grown(problems, "bridge handles", warm, end, driver_handles + SLACK_HANDLES)
-    grown(problems, "bridge semaphores", warm, end, driver_semaphores + SLACK_HANDLES)
-    grown(problems, "bridge KiB", warm, end, driver_kib + SLACK_MEMORY_KIB)
+    for kind, slack in (("handles", SLACK_HANDLES), ("semaphores", SLACK_HANDLES),
+                        ("KiB", SLACK_MEMORY_KIB)):
+        grown(problems, "bridge " + kind, warm, end, slack)
+        grown(problems, "32-bit host " + kind, rename(warm32), rename(end32), slack)
     for problem in problems:
         print("FAIL " + problem)
     print("%d passed, %d failed" % (0 if problems else 1, 1 if problems else 0))

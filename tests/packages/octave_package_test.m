@@ -67,25 +67,32 @@ function failures = octave_package_test (tarball, scratch, quick_start)
   end
 
   % Octave's habits: each command's tests pass on the simulated instrument, and there are
-  % some; its demo runs (with no display, into a hidden figure); news shows the NEWS of the
-  % version installed.
+  % some; its demo runs, and with no display says where its picture went, without the
+  % gnuplot toolkit's warning; news shows the NEWS of the version installed.
   for command = commands(:, 1)'
     [passed, total] = test (command{1}, 'quiet', stdout);
     failed(end + 1) = check (total > 0 && passed == total, true, ...
                              sprintf ('test %s: %d of %d passed', command{1}, passed, total));
-    set (0, 'defaultfigurevisible', 'off');
-    warned = warning ('off', 'Octave:gnuplot-graphics');
     try
       shown = evalc (['demo ' command{1}]);
       caught = '';
     catch err
       caught = err.message;
     end
-    warning (warned);
     close all;
     failed(end + 1) = check (caught, '', ['demo ' command{1} ' runs']);
     failed(end + 1) = check (isempty (strfind (shown, [command{1} ' example 1'])), false, ...
                              ['demo ' command{1} ' shows its demo']);
+    if ~have_window_system
+      picture = regexp (shown, 'No display: the plot is in (\S+\.png)', 'tokens', 'once');
+      failed(end + 1) = check (~isempty (picture) && exist (picture{1}, 'file') == 2, true, ...
+                               ['demo ' command{1} ' without a display says where its PNG is']);
+      failed(end + 1) = check (isempty (strfind (shown, 'toolkit is discouraged')), true, ...
+                               ['demo ' command{1} ' without a display: no gnuplot warning']);
+      if ~isempty (picture)
+        delete (picture{1});
+      end
+    end
   end
   installed = pkg ('list', 'qv5');   % for this user or every user, as pkg installed it
   shown = evalc ('news qv5');
