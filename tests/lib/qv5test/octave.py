@@ -8,6 +8,7 @@ import signal
 import time
 
 PROMPT = b"QV5> "
+QUIET_S = 0.15
 
 
 class Session:
@@ -25,8 +26,9 @@ class Session:
         self.command("PS1('%s'); addpath('%s'); more off" % (PROMPT.decode(), modules))
 
     def read_until(self, pattern, timeout):
-        """The output until PATTERN shows at its end, and the seconds it took; at the timeout,
-        None and what came."""
+        """The output until PATTERN shows at its end and nothing more comes for QUIET_S, and the
+        seconds it took; at the timeout, None and what came. (Readline redraws a long typed
+        line behind a prompt of its own, which a busy machine may deliver alone.)"""
         start, seen = time.monotonic(), len(self.out)
         while time.monotonic() - start < timeout:
             ready, _, _ = select.select([self.fd], [], [], 0.02)
@@ -36,7 +38,9 @@ class Session:
                 except OSError:
                     break
                 if pattern.search(self.out[seen:]):
-                    return self.out[seen:].decode(errors="replace"), time.monotonic() - start
+                    took = time.monotonic() - start
+                    if not select.select([self.fd], [], [], QUIET_S)[0]:
+                        return self.out[seen:].decode(errors="replace"), took
         self.came = self.out[seen:].decode(errors="replace")
         return None, time.monotonic() - start
 
