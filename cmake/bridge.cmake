@@ -11,6 +11,8 @@ target_link_libraries(host_api_bridge INTERFACE platform)
 function(add_bridge target dir send)
   set(source ${CMAKE_SOURCE_DIR})
   add_executable(${target} ${source}/bridge/qv5_bridge.cpp ${source}/bridge/protocol.cpp ${send}
+                 ${source}/bridge/world.cpp ${source}/bridge/world_rules.cpp
+                 ${source}/bridge/instrument_lock.cpp
                  ${source}/commands/capture.cpp ${QV5_PLATFORM_SOURCES}
                  $<TARGET_OBJECTS:instrument_driver>)
   target_include_directories(${target} PRIVATE ${source}/bridge ${source}/commands ${source}/driver
