@@ -40,6 +40,7 @@ set(QV5_HOST64 ${CMAKE_BINARY_DIR}/win64/matlab.exe)
 # in our own test host and stay in mex64/, for the tests.
 qv5_windows_text(${CMAKE_SOURCE_DIR}/packaging/windows/win64-README.txt win64 RENAME README.txt)
 foreach(source bridge/channel.h bridge/client.cpp bridge/protocol.cpp bridge/protocol.h
-               bridge/build_bridge_modules.m hostapi/host_interface.h)
+               bridge/build_bridge_modules.m hostapi/host_interface.h
+               hostapi/matlab_interrupts.h)
   qv5_windows_text(${CMAKE_SOURCE_DIR}/${source} win64/source)
 endforeach()
