@@ -219,6 +219,24 @@ TEST(WorldChanges, AnySize) {
   EXPECT_EQ(got[1], callers[1234]);
 }
 
+// A block out of order in which each name comes twice, in two cases: the first is the one
+// taken, however many there are (a sort that keeps no order of equal names fails here).
+TEST(WorldChanges, FirstOfEachNameInALargeBlock) {
+  std::vector<std::wstring> callers, first;
+  for (int i = 99; i >= 0; --i) {
+    wchar_t name[32];
+    std::swprintf(name, 32, L"V%02d=", i);
+    callers.push_back(name + std::wstring(L"first"));
+    first.insert(first.begin(), name + std::wstring(L"first"));
+  }
+  for (int i = 0; i < 100; ++i) {
+    wchar_t name[32];
+    std::swprintf(name, 32, L"v%02d=", i);
+    callers.push_back(name + std::wstring(L"second"));
+  }
+  EXPECT_EQ(ChangesOf({"twice", {}, {}, {}, callers, {}}), first);
+}
+
 // Where the folder and the block lie in a mapping of units, and what a call says of them.
 struct BoundsCase {
   const char *What;
