@@ -1,4 +1,4 @@
-// The bridge's decisions about the caller's world (world_rules.h): the blocks listed in the
+// The bridge's decisions about the caller's world (world_rules.h): the blocks listed in one
 // order of their folded names, and each difference found in one walk along them.
 #include "world_rules.h"
 
@@ -11,10 +11,23 @@ std::uint32_t Folded(wchar_t unit) {
   return unit >= L'a' && unit <= L'z' ? std::uint32_t(unit - 32) : std::uint32_t(unit);
 }
 
+// The order of the lists is that of a hash of the folded name (FNV-1a), then of the names:
+// it tells two names apart in one comparison of numbers, where the names themselves, often of
+// one prefix (QV5_BENCH_00001, ...), take a dozen units each, and a block arrives in any order
+// (under Wine in that of the Unix environment), so that every call sorts both.
+std::uint32_t OrderOf(const wchar_t *name, std::uint32_t units) {
+  std::uint32_t hash = 2166136261u;
+  for (std::uint32_t i = 0; i < units; ++i)
+    hash = (hash ^ Folded(name[i])) * 16777619u;
+  return hash;
+}
+
 // Below 0, 0 or above 0 as A's name comes before B's, is the same or comes after.
 int CompareNames(const Variable &a, const Variable &b) {
+  if (a.Order != b.Order) return a.Order < b.Order ? -1 : 1;
   std::uint32_t units = a.NameUnits < b.NameUnits ? a.NameUnits : b.NameUnits;
   for (std::uint32_t i = 0; i < units; ++i) {
+    if (a.Entry[i] == b.Entry[i]) continue;
     std::uint32_t x = Folded(a.Entry[i]), y = Folded(b.Entry[i]);
     if (x != y) return x < y ? -1 : 1;
   }
@@ -50,11 +63,9 @@ void ListVariables(const wchar_t *block, Variables &listed) {
   listed.clear();
   for (const wchar_t *at = block; *at; at += std::wcslen(at) + 1) {
     std::uint32_t units = NameUnits(at);
-    if (units != 0) listed.push_back({at, units});
+    if (units != 0) listed.push_back({at, units, OrderOf(at, units)});
   }
-  // Windows keeps a block in the order of its names, so that sorting is most often not needed.
-  if (!std::is_sorted(listed.begin(), listed.end(), NameBefore))
-    std::stable_sort(listed.begin(), listed.end(), NameBefore);
+  std::stable_sort(listed.begin(), listed.end(), NameBefore);
   listed.erase(std::unique(listed.begin(), listed.end(), SameName), listed.end());
 }
 
@@ -77,15 +88,19 @@ void FindChanges(const Variables &mine, const Variables &callers, const OwnVaria
   changes.clear();
   std::size_t m = 0, c = 0, o = 0;
   for (;;) {
-    // The least name not yet walked past in any of the three.
-    const Variable *least = m < mine.size() ? &mine[m] : nullptr;
-    if (c < callers.size() && (!least || NameBefore(callers[c], *least))) least = &callers[c];
-    if (o < own.size() && (!least || NameBefore(own[o].Name, *least))) least = &own[o].Name;
-    if (!least) break;
-    const Variable *had = Take(mine, m, *least), *theirs = Take(callers, c, *least);
-    const OwnVariable *kept = o < own.size() && SameName(own[o].Name, *least) ? &own[o++] : nullptr;
+    // The least name not yet walked past in any of the three, and which of them have it.
+    bool more_mine = m < mine.size(), more_callers = c < callers.size();
+    if (!more_mine && !more_callers && o == own.size()) break;
+    int order = !more_mine ? 1 : !more_callers ? -1 : CompareNames(mine[m], callers[c]);
+    const Variable *least = !more_mine && !more_callers ? nullptr
+                            : order <= 0                ? &mine[m]
+                                                        : &callers[c];
+    int own_order = o == own.size() ? 1 : !least ? -1 : CompareNames(own[o].Name, *least);
+    const OwnVariable *kept = own_order <= 0 ? &own[o++] : nullptr;
+    const Variable *had = own_order >= 0 && order <= 0 ? &mine[m++] : nullptr;
+    const Variable *theirs = own_order >= 0 && order >= 0 ? &callers[c++] : nullptr;
     const wchar_t *wanted = ValueOf(theirs);
-    Variable name = theirs ? *theirs : had ? *had : *least;
+    Variable name = theirs ? *theirs : had ? *had : kept->Name;
     if (kept) {
       if (SameValue(wanted, kept->Callers)) wanted = kept->Own;
       name = kept->Name;

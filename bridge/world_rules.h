@@ -12,9 +12,10 @@
 struct Variable {
   const wchar_t *Entry;
   std::uint32_t NameUnits; // up to the "=" after the name
+  std::uint32_t Order;     // a hash of the folded name, which the lists are sorted by first
 };
 
-// The variables of one block, in the order of their names, the first of each name. Names alike
+// The variables of one block, in one order of their names, the first of each name. Names alike
 // but for the case of ASCII letters are one, as Windows has them; names Windows also takes as
 // one that differ otherwise are two here, which costs only a change more (the one is removed,
 // then the other set).

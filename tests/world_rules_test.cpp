@@ -7,6 +7,7 @@
 // windows.bridge.faults show the same through the driver's eyes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -32,6 +33,26 @@ std::vector<std::wstring> Said(const EnvironmentChanges &changes) {
     said.push_back(change.Value ? Name(change.Name) + L"=" + change.Value
                                 : L"-" + Name(change.Name));
   return said;
+}
+
+// The changes in a form that leaves out their order within the removals and within the rest,
+// which is the lists' own; the removals first.
+std::vector<std::wstring> Normal(std::vector<std::wstring> changes) {
+  auto sets = std::stable_partition(changes.begin(), changes.end(),
+                                    [](const std::wstring &change) { return change[0] == L'-'; });
+  std::sort(changes.begin(), sets);
+  std::sort(sets, changes.end());
+  return changes;
+}
+
+// Whether every removal comes before every value set.
+bool RemovalsFirst(const std::vector<std::wstring> &changes) {
+  bool set = false;
+  for (const std::wstring &change : changes) {
+    if (change[0] == L'-' && set) return false;
+    set = set || change[0] != L'-';
+  }
+  return true;
 }
 
 std::string Narrow(const std::wstring &text) {
@@ -107,6 +128,12 @@ const ChangeCase kChangeCases[] = {
      {L"\u00e4=1", L"\u0436=2"},
      {L"\u00c4=1", L"\u0416=2"},
      {L"-\u00e4", L"-\u0436", L"\u00c4=1", L"\u0416=2"}},
+    {"two names of one hash (of those the lists are ordered by) are two",
+     {},
+     {},
+     {L"V42436=1", L"v1372000=1"},
+     {L"V42436=1", L"V1372000=2"},
+     {L"V1372000=2"}},
     {"blocks in any order, the first of each name",
      {},
      {},
@@ -191,8 +218,9 @@ const ChangeCase kChangeCases[] = {
 TEST(WorldChanges, OnlyWhatDiffers) {
   for (const ChangeCase &test : kChangeCases) {
     std::vector<std::wstring> got = ChangesOf(test);
-    EXPECT_EQ(got, test.Changes) << test.What;
-    if (got != test.Changes)
+    EXPECT_TRUE(RemovalsFirst(got)) << test.What;
+    EXPECT_EQ(Normal(got), Normal(test.Changes)) << test.What;
+    if (Normal(got) != Normal(test.Changes) || !RemovalsFirst(got))
       for (const std::wstring &change : got)
         ADD_FAILURE() << test.What << ": got " << Narrow(change);
   }
@@ -214,9 +242,7 @@ TEST(WorldChanges, AnySize) {
   callers.push_back(path);
   ASSERT_GT(Block(callers).size() * 2, std::size_t(1) << 20);
   std::vector<std::wstring> got = ChangesOf({"sizes", {}, {}, mine, callers, {}});
-  ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[0], path);
-  EXPECT_EQ(got[1], callers[1234]);
+  EXPECT_EQ(Normal(got), Normal({path, callers[1234]}));
 }
 
 // A block out of order in which each name comes twice, in two cases: the first is the one
@@ -234,7 +260,7 @@ TEST(WorldChanges, FirstOfEachNameInALargeBlock) {
     std::swprintf(name, 32, L"v%02d=", i);
     callers.push_back(name + std::wstring(L"second"));
   }
-  EXPECT_EQ(ChangesOf({"twice", {}, {}, {}, callers, {}}), first);
+  EXPECT_EQ(Normal(ChangesOf({"twice", {}, {}, {}, callers, {}})), Normal(first));
 }
 
 // Where the folder and the block lie in a mapping of units, and what a call says of them.
