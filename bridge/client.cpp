@@ -10,6 +10,8 @@
 
 #include "mex.h"
 #include "protocol.h"
+// after protocol.h, whose windows.h it uses
+#include "matlab_interrupts.h"
 
 #define QV5_QUOTE(name) #name
 #define QV5_NAME(name) QV5_QUOTE(name)

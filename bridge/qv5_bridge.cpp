@@ -16,6 +16,7 @@
 #include "commands.h"
 #include "instrument_lock.h"
 #include "protocol.h"
+#include "world.h"
 
 // What a message looks like as it arrives and leaves: as written (bridge/send_as_is.cpp), or
 // spoiled on purpose in the test build that stands for a bridge whose answers arrive broken.
@@ -57,12 +58,6 @@ struct Shared {
 };
 Shared shared;
 
-// One host's calls at a time, on every host of this user: an exclusive lock on a byte of a file
-// in the user's own folder (bridge/instrument_lock.h), which only the user's processes can
-// open, held open so that it cannot be deleted or replaced while any bridge has it. Windows
-// drops the lock with the process, so a bridge that dies in a call holds nothing.
-HANDLE instrument = INVALID_HANDLE_VALUE;
-
 // What setjmp returns to the run of a command: the command ended through mexErrMsgTxt, or the
 // host ended the call while making its arrays.
 enum Abort { kAbortError = 1, kAbortSuperseded };
@@ -75,7 +70,6 @@ struct CallInProgress {
   BridgeSizes Sizes;
   BridgeAnswer Answer;
   mxArray Arrays[kBridgeMaxArrays];
-  bool Locked;    // the instrument is held
   LONG Questions; // HostInterruptPending's so far
 };
 CallInProgress call;
@@ -108,30 +102,6 @@ BridgeRead Receive(ChannelPace &pace, BridgeHeader *header, BridgeReader &in, Ch
   return TakeMessage(module, incoming, header, in);
 }
 
-void OpenInstrumentLock() {
-  if (instrument != INVALID_HANDLE_VALUE) return;
-  wchar_t path[kInstrumentLockUnits];
-  if (!InstrumentLockPath(path)) return;
-  instrument = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-// Taken only once the caller's host has made the arrays, just before the driver is loaded. A
-// lock that cannot be had (its name is a folder's, the file cannot be opened) leaves the
-// instrument itself to refuse a second host, as it does for the 32-bit modules; it is tried
-// again at the next call.
-bool TakeInstrument() {
-  OpenInstrumentLock();
-  if (instrument == INVALID_HANDLE_VALUE) return true;
-  OVERLAPPED at = {};
-  return LockFileEx(instrument, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
-}
-void GiveInstrument() {
-  OVERLAPPED at = {};
-  if (call.Locked) UnlockFileEx(instrument, 0, 1, 0, &at);
-  call.Locked = false;
-}
-
 // Maps the mapping the module has handed over in place of the one before; false when it
 // cannot be mapped.
 bool TakeMapping(const BridgeMapping &mapping) {
@@ -146,256 +116,6 @@ bool TakeMapping(const BridgeMapping &mapping) {
           : nullptr;
   shared.Bytes = shared.View ? mapping.Bytes : 0;
   return shared.View != nullptr;
-}
-
-// The bridge runs each call in the caller's environment and current folder, as a module in the
-// caller's process would: both come with every call, at the start of the mapping. Between calls
-// it waits in a folder of its own, so that it holds no folder of the user's.
-wchar_t own_folder[MAX_PATH];
-
-// One variable of an environment block, NAME=VALUE; a drive's own folder is one too, "=D:=D:\x".
-struct Variable {
-  const wchar_t *Entry;
-  std::uint32_t NameUnits; // up to the "=" after the name
-};
-
-// The variables of one block, found by name through a table of their places. Names alike but
-// for the case of ASCII letters are one, as Windows has them; names Windows also takes as one
-// that differ otherwise are two here, which costs only a change more (the one is removed, then
-// the other set).
-struct Variables {
-  Variable *Listed;
-  std::uint32_t Count, Room;
-  std::uint32_t *Places; // 1 + the variable's index, or 0 for none
-  std::uint32_t PlaceMask, PlaceRoom;
-};
-Variables callers, mine, started;
-
-wchar_t Folded(wchar_t unit) { return unit >= L'a' && unit <= L'z' ? wchar_t(unit - 32) : unit; }
-
-bool SameName(const wchar_t *a, std::uint32_t a_units, const wchar_t *b, std::uint32_t b_units) {
-  if (a_units != b_units) return false;
-  for (std::uint32_t i = 0; i < a_units; ++i)
-    if (Folded(a[i]) != Folded(b[i])) return false;
-  return true;
-}
-
-std::uint32_t PlaceOf(const wchar_t *name, std::uint32_t units) {
-  std::uint32_t hash = 2166136261u;
-  for (std::uint32_t i = 0; i < units; ++i)
-    hash = (hash ^ std::uint32_t(Folded(name[i]))) * 16777619u;
-  return hash;
-}
-
-// The name's units of ENTRY, or 0 for an entry without one.
-std::uint32_t NameUnits(const wchar_t *entry) {
-  const wchar_t *equals = std::wcschr(entry + 1, L'=');
-  return equals ? std::uint32_t(equals - entry) : 0;
-}
-
-const wchar_t *ValueOf(const Variable &variable) { return variable.Entry + variable.NameUnits + 1; }
-
-// Room for COUNT things of BYTES each at SPACE, kept from one call to the next.
-bool Room(void *&space, std::uint32_t &room, std::uint32_t count, std::size_t bytes) {
-  if (count <= room) return true;
-  std::uint32_t wanted = count < 64 ? 64 : count + count / 2;
-  void *grown = space ? HeapReAlloc(GetProcessHeap(), 0, space, wanted * bytes)
-                      : HeapAlloc(GetProcessHeap(), 0, wanted * bytes);
-  if (!grown) return false;
-  space = grown;
-  room = wanted;
-  return true;
-}
-
-const Variable *Find(const Variables &in, const wchar_t *name, std::uint32_t units) {
-  for (std::uint32_t place = PlaceOf(name, units) & in.PlaceMask;;
-       place = (place + 1) & in.PlaceMask) {
-    std::uint32_t at = in.Places[place];
-    if (at == 0) return nullptr;
-    const Variable &variable = in.Listed[at - 1];
-    if (SameName(variable.Entry, variable.NameUnits, name, units)) return &variable;
-  }
-}
-
-// Lists the variables of BLOCK in IN, the first of each name; false without the memory.
-bool List(Variables &in, const wchar_t *block) {
-  std::uint32_t count = 0;
-  for (const wchar_t *at = block; *at; at += std::wcslen(at) + 1)
-    ++count;
-  std::uint32_t places = 64;
-  while (places < 2 * count)
-    places *= 2;
-  void *listed = in.Listed, *table = in.Places;
-  if (!Room(listed, in.Room, count, sizeof(Variable)) ||
-      !Room(table, in.PlaceRoom, places, sizeof(std::uint32_t)))
-    return false;
-  in.Listed = static_cast<Variable *>(listed);
-  in.Places = static_cast<std::uint32_t *>(table);
-  in.PlaceMask = places - 1;
-  std::memset(in.Places, 0, places * sizeof(std::uint32_t));
-  in.Count = 0;
-  for (const wchar_t *at = block; *at; at += std::wcslen(at) + 1) {
-    std::uint32_t units = NameUnits(at);
-    if (units == 0 || Find(in, at, units)) continue;
-    std::uint32_t place = PlaceOf(at, units) & in.PlaceMask;
-    while (in.Places[place])
-      place = (place + 1) & in.PlaceMask;
-    in.Listed[in.Count] = {at, units};
-    in.Places[place] = ++in.Count;
-  }
-  return true;
-}
-
-// Sets (or with no VALUE removes) the variable named by the start of ENTRY.
-void Put(const wchar_t *entry, std::uint32_t units, const wchar_t *value) {
-  static wchar_t name[32768];
-  if (units >= 32768) return;
-  std::memcpy(name, entry, units * sizeof(wchar_t));
-  name[units] = L'\0';
-  SetEnvironmentVariableW(name, value);
-}
-
-bool SameValue(const wchar_t *a, const wchar_t *b) {
-  return a == b || (a && b && std::wcscmp(a, b) == 0);
-}
-
-// What Windows gives this 32-bit process of its own in place of the caller's: the variables the
-// bridge started with otherwise than the caller had them at its first call, since the bridge
-// inherits the caller's environment (PROCESSOR_ARCHITECTURE, PROCESSOR_ARCHITEW6432,
-// ProgramFiles, CommonProgramFiles, and under Wine its loader's own). The driver sees the
-// bridge's value while the caller's stays as it was then, as in a 32-bit host; a value the
-// caller changes since is the caller's.
-struct OwnVariable {
-  const wchar_t *Entry; // the bridge's own, or the caller's where the bridge had none
-  std::uint32_t NameUnits;
-  const wchar_t *Own, *Callers; // the values, or null for none
-};
-OwnVariable *own_variables;
-std::uint32_t own_count, own_room;
-wchar_t *started_block;       // the bridge's environment as it started, kept for its values
-const wchar_t *callers_first; // the caller's at its first call, likewise
-
-bool IsOwn(const wchar_t *name, std::uint32_t units) {
-  for (std::uint32_t i = 0; i < own_count; ++i)
-    if (SameName(own_variables[i].Entry, own_variables[i].NameUnits, name, units)) return true;
-  return false;
-}
-
-void AddOwn(const wchar_t *entry, std::uint32_t units, const wchar_t *own, const wchar_t *callers) {
-  void *space = own_variables;
-  if (!Room(space, own_room, own_count + 1, sizeof(OwnVariable))) return;
-  own_variables = static_cast<OwnVariable *>(space);
-  own_variables[own_count++] = {entry, units, own, callers};
-}
-
-// At the first call: what the bridge started with that the caller had otherwise.
-void FindOwnVariables(const wchar_t *block, std::uint32_t units) {
-  void *copy = started_block ? HeapAlloc(GetProcessHeap(), 0, units * sizeof(wchar_t)) : nullptr;
-  if (!copy) return;
-  std::memcpy(copy, block, units * sizeof(wchar_t));
-  callers_first = static_cast<const wchar_t *>(copy);
-  if (!List(started, started_block) || !List(callers, callers_first)) return;
-  for (std::uint32_t i = 0; i < started.Count; ++i) {
-    const Variable &variable = started.Listed[i];
-    const Variable *theirs = Find(callers, variable.Entry, variable.NameUnits);
-    if (variable.Entry[0] != L'=' && (!theirs || !SameValue(ValueOf(variable), ValueOf(*theirs))))
-      AddOwn(variable.Entry, variable.NameUnits, ValueOf(variable),
-             theirs ? ValueOf(*theirs) : nullptr);
-  }
-  for (std::uint32_t i = 0; i < callers.Count; ++i) {
-    const Variable &variable = callers.Listed[i];
-    if (variable.Entry[0] != L'=' && !Find(started, variable.Entry, variable.NameUnits))
-      AddOwn(variable.Entry, variable.NameUnits, nullptr, ValueOf(variable));
-  }
-}
-
-// Makes the bridge's environment the caller's BLOCK, but for the bridge's own variables: it
-// compares the two by name and changes only what differs, so that a call costs time in
-// proportion to the variables, and one variable changed costs one change.
-void TakeEnvironment(const wchar_t *block, std::uint32_t units) {
-  if (!callers_first) FindOwnVariables(block, units);
-  wchar_t *current = GetEnvironmentStringsW();
-  if (!current || !List(mine, current) || !List(callers, block)) {
-    if (current) FreeEnvironmentStringsW(current);
-    return;
-  }
-  // What the caller no longer has goes first, so that a name set below is never removed after.
-  for (std::uint32_t i = 0; i < mine.Count; ++i) {
-    const Variable &variable = mine.Listed[i];
-    if (!Find(callers, variable.Entry, variable.NameUnits) &&
-        !IsOwn(variable.Entry, variable.NameUnits))
-      Put(variable.Entry, variable.NameUnits, nullptr);
-  }
-  for (std::uint32_t i = 0; i < callers.Count; ++i) {
-    const Variable &variable = callers.Listed[i];
-    if (IsOwn(variable.Entry, variable.NameUnits)) continue;
-    const Variable *had = Find(mine, variable.Entry, variable.NameUnits);
-    if (!had || !SameValue(ValueOf(*had), ValueOf(variable)))
-      Put(variable.Entry, variable.NameUnits, ValueOf(variable));
-  }
-  for (std::uint32_t i = 0; i < own_count; ++i) {
-    const OwnVariable &variable = own_variables[i];
-    const Variable *theirs = Find(callers, variable.Entry, variable.NameUnits);
-    const Variable *had = Find(mine, variable.Entry, variable.NameUnits);
-    const wchar_t *now = theirs ? ValueOf(*theirs) : nullptr;
-    const wchar_t *wanted = SameValue(now, variable.Callers) ? variable.Own : now;
-    if (!SameValue(had ? ValueOf(*had) : nullptr, wanted))
-      Put(variable.Entry, variable.NameUnits, wanted);
-  }
-  FreeEnvironmentStringsW(current);
-}
-
-// The bridge's own world as it starts: its environment, to tell its own variables by at the
-// first call, and its folder, the program's, or where that cannot be entered the system's.
-void KeepOwnWorld() {
-  started_block = GetEnvironmentStringsW();
-  DWORD length = GetModuleFileNameW(nullptr, own_folder, MAX_PATH);
-  while (length > 0 && own_folder[length - 1] != L'\\')
-    --length;
-  if (length > 0 && length < MAX_PATH) own_folder[length] = L'\0';
-  if (length == 0 || length >= MAX_PATH || !SetCurrentDirectoryW(own_folder)) {
-    GetSystemDirectoryW(own_folder, MAX_PATH);
-    SetCurrentDirectoryW(own_folder);
-  }
-}
-
-// The caller's folder, entered just before the driver loads (nothing before it opens a file).
-// The bridge leaves it for its own once a wait for the module has lasted a turn of the channel
-// (kChannelTurnMs): so that calls that follow one another in one folder cost no change of
-// folder (under Wine each costs about 0.3 ms), and the user's folder is the user's again to
-// rename or remove 50 ms after a call, or after a call the host ended while making its arrays.
-// A folder that cannot be entered (removed since) leaves the driver in the bridge's own, never
-// in the one of a call before.
-wchar_t callers_folder[kLongestPath];
-wchar_t entered_folder[kLongestPath]; // the caller's folder the bridge is in; empty: its own
-
-void LeaveCallersFolder() {
-  if (!entered_folder[0]) return;
-  SetCurrentDirectoryW(own_folder);
-  entered_folder[0] = L'\0';
-}
-
-void EnterCallersFolder() {
-  if (callers_folder[0] && std::wcscmp(entered_folder, callers_folder) == 0) return;
-  LeaveCallersFolder();
-  if (callers_folder[0] && SetCurrentDirectoryW(callers_folder))
-    std::wcscpy(entered_folder, callers_folder);
-}
-
-// False when the folder and environment do not lie in the mapping as the call says.
-bool TakeFolderAndEnvironment(const BridgeCall &request) {
-  std::uint64_t units = std::uint64_t(request.FolderUnits) + request.EnvironmentUnits;
-  if (units * sizeof(wchar_t) > shared.Bytes || request.FolderUnits >= kLongestPath ||
-      request.EnvironmentUnits < 2)
-    return false;
-  const wchar_t *start = reinterpret_cast<const wchar_t *>(shared.View);
-  const wchar_t *block = start + request.FolderUnits;
-  if (block[request.EnvironmentUnits - 1] != L'\0' || block[request.EnvironmentUnits - 2] != L'\0')
-    return false;
-  TakeEnvironment(block, request.EnvironmentUnits);
-  std::memcpy(callers_folder, start, request.FolderUnits * sizeof(wchar_t));
-  callers_folder[request.FolderUnits] = L'\0';
-  return true;
 }
 
 // Runs the command the call names, once. True when its answer is to be sent; false when the
@@ -435,7 +155,7 @@ bool Serve(BridgeReader &in) {
     call.Answer.Slots = 0;
     Spoil(in);
     if (!GetFields(in, &call.Call) || !TakeMapping(call.Call.Mapping) ||
-        !TakeFolderAndEnvironment(call.Call)) {
+        !TakeFolderAndEnvironment(call.Call, shared.View, shared.Bytes)) {
       // A call this bridge cannot read comes from a module of another build.
       Fail(kBridgeVersionId, kBridgeOtherVersionText);
       return Send(kBridgeAnswer, call.Answer);
@@ -535,7 +255,6 @@ void HostReadyForDriver() {
   }
   EnterCallersFolder();
   if (!TakeInstrument()) HostError(kBusyId, kBusyError);
-  call.Locked = true;
 }
 
 // The module's stop request. The capture asks before it opens the instrument and after each

@@ -11,6 +11,8 @@ target_link_libraries(host_api_bridge INTERFACE platform)
 function(add_bridge target dir send)
   set(source ${CMAKE_SOURCE_DIR})
   add_executable(${target} ${source}/bridge/qv5_bridge.cpp ${source}/bridge/protocol.cpp ${send}
+                 ${source}/bridge/world.cpp ${source}/bridge/world_rules.cpp
+                 ${source}/bridge/instrument_lock.cpp
                  ${source}/commands/capture.cpp ${QV5_PLATFORM_SOURCES}
                  $<TARGET_OBJECTS:instrument_driver>)
   target_include_directories(${target} PRIVATE ${source}/bridge ${source}/commands ${source}/driver
@@ -40,6 +42,7 @@ endif()
 # in our own test host and stay in mex64/, for the tests.
 qv5_windows_text(${CMAKE_SOURCE_DIR}/packaging/windows/win64-README.txt win64 RENAME README.txt)
 foreach(source bridge/channel.h bridge/client.cpp bridge/protocol.cpp bridge/protocol.h
-               bridge/build_bridge_modules.m hostapi/host_interface.h)
+               bridge/build_bridge_modules.m hostapi/host_interface.h
+               hostapi/matlab_interrupts.h)
   qv5_windows_text(${CMAKE_SOURCE_DIR}/${source} win64/source)
 endforeach()

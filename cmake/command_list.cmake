@@ -1,5 +1,6 @@
 # The build's list of commands, read from commands/commands.h: the name each descriptor of the
-# whole kCommands initializer opens with, however its lines are laid out (comments left out).
+# whole kCommands initializer opens with, however its lines are laid out (comments left out,
+# so that a field may be named in one, /*Name=*/"scopegrab").
 # The modules check the list against kCommands as they compile (commands/command_list_check.cpp,
 # from the header qv5_write_command_list makes), so that a descriptor written in a way not read
 # here fails the build rather than going without a module or a test.
@@ -7,7 +8,7 @@
 # The names, in order, into OUT; a name that cannot name a module, or no kCommands, stops.
 function(qv5_read_commands header out)
   file(READ ${header} text)
-  string(REGEX REPLACE "//[^\n]*" "" text "${text}")
+  string(REGEX REPLACE "//[^\n]*|/\\*([^*]|\\*+[^*/])*\\*+/" "" text "${text}")
   string(FIND "${text}" "kCommands[] = {" start)
   if(start EQUAL -1)
     message(FATAL_ERROR "${header}: no \"kCommands[] = {\" to read the commands from")

@@ -1,7 +1,8 @@
 // Every command, described once: the modules, the bridge, the fuzzer and the benchmarks take
 // their commands from this table, and the build and the tests their list of commands, read by
 // CMake from the name each descriptor opens with (laid out as it may be) and checked against
-// this table as each module compiles (command_list_check.cpp).
+// this table as each module compiles (command_list_check.cpp). Each field is named where it is
+// written, in the order of CaptureCommand (capture.h).
 #pragma once
 
 #include "capture.h"
@@ -9,23 +10,26 @@
 inline constexpr CaptureCommand kCommands[] = {
     // [samples, settings] = scopegrab(samplefreq, #samples, sensitivity1, sensitivity2): one
     // two-channel capture, and the rate and ranges it was taken at.
-    {"scopegrab",
+    {/*Name=*/"scopegrab",
+     /*Usage=*/
      "Four input arguments required for measurements : \n"
      " >>scopegrab(samplefreq,#samples,sensitivity1,sensitivity2)\n",
-     false, 0, false},
+     /*TakesCount=*/false, /*Coupling=*/0, /*Stamp=*/false},
     // [samples, stamp, settings] = scopestamp(...): the capture of scopegrab with coupling 1,
     // and the UTC time of day in ms at which it was read out. Its usage text names scopegrab
     // and closes after the line break: kept as the design has it.
-    {"scopestamp",
+    {/*Name=*/"scopestamp",
+     /*Usage=*/
      "Four input arguments required for measurements : \n"
      " >>scopegrab(samplefreq,#samples,sensitivity1,sensitivity2\n)",
-     false, 1, true},
+     /*TakesCount=*/false, /*Coupling=*/1, /*Stamp=*/true},
     // [samples, stamps, settings] = scopeseries(..., count): count captures of scopegrab from
     // one opening, record k in columns 2k-1 and 2k, and the time at which each was read out.
-    {"scopeseries",
+    {/*Name=*/"scopeseries",
+     /*Usage=*/
      "Five input arguments required for measurements : \n"
      " >>scopeseries(samplefreq,#samples,sensitivity1,sensitivity2,count)\n",
-     true, 0, true},
+     /*TakesCount=*/true, /*Coupling=*/0, /*Stamp=*/true},
 };
 
 inline constexpr bool SameName(const char *a, const char *b) {

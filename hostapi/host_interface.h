@@ -3,7 +3,7 @@
 //
 // Each host_api.h includes platform.h and this header, and provides:
 // - `mxArray`, `mxREAL`, `mxGetPr`, `mxCreateDoubleMatrix`, `mexPrintf` and `mexErrMsgTxt`,
-//   the last of which does not return;
+//   the last of which does not return, nor may `mxCreateDoubleMatrix` when memory runs out;
 // - for a module's host, the declaration of the module's exported `mexFunction`;
 // - `HostInputChecks`, what a call finds out once about the host's input checks, with
 //   `FindHostInputChecks()` to find it, and `FactsOf(checks, input)`, what the host can tell
@@ -11,7 +11,7 @@
 // - `HostReadyForDriver()`, called once the outputs are made, just before the driver is
 //   loaded: where the bridge's caller makes its own arrays and the instrument is taken;
 // - `HostError(id, text)`, which ends the call with TEXT and, where the host can carry one,
-//   the identifier ID (`mexErrMsgIdAndTxt`); it does not return;
+//   the identifier ID (`mexErrMsgIdAndTxt`); it does not return (see the rule of leaving);
 // - `HostInterruptPending()`, whether the user has pressed Ctrl-C and the host has not yet
 //   acted on it; false in a host that cannot tell. Asked before the instrument is opened and
 //   between records, so it must cost next to nothing;
@@ -22,7 +22,15 @@
 //   stands for it and the flag is cleared;
 // - `HostWarning(id, text)`, the host's warning with the identifier ID where it has one (so
 //   that `warning('off', id)` silences it), its plain warning where it has only that, nothing
-//   where it has none; the text is on the screen when it returns, before the call waits.
+//   where it has none. It may be given at any moment of a call: before `HostReadyForDriver`
+//   or after it (between records), in a call that made no array as in one that made some,
+//   and every host that has a warning gives each one. The text is on the screen before the
+//   call waits on: when it returns, or through the bridge once the module has it.
+//
+// The rule of leaving: `HostError`, `mexErrMsgTxt` and a failed `mxCreateDoubleMatrix` may
+// leave the call without unwinding a C++ frame (MATLAB's and the bridge's leave by longjmp),
+// so no frame of a call may hold an object with a destructor, nor anything that must be given
+// back: what a call holds (the driver) it releases itself before it ends the call.
 //
 // The rule of the outputs: a command asks an array it made for its address (`mxGetPr`) only
 // after `HostReadyForDriver()`, once the host has made them all. Until then an output may have
@@ -40,39 +48,4 @@ struct InputFacts {
 // A real, non-sparse, non-logical double array with at least one element.
 inline bool IsRealDouble(const InputFacts &input) {
   return input.Double && !input.Complex && !input.Sparse && !input.Logical && input.Elements >= 1;
-}
-
-// MATLAB's interrupt flag, which Ctrl-C raises during a call, is in its libut.dll
-// (utIsInterruptPending, utSetInterruptPending), for the R11 interface and the 64-bit modules
-// alike. It is found once, at the first question, so that asking costs nothing after; a host
-// without it (R11 may lack it) never shows an interrupt. Only the low byte of the truth value
-// returned is defined. Where this is included, GetModuleHandleA and GetProcAddress are
-// declared (platform.h, windows.h).
-struct MatlabInterrupts {
-  bool (*IsPending)();
-  bool (*SetPending)(bool);
-};
-inline MatlabInterrupts FindMatlabInterrupts() {
-  MatlabInterrupts found = {nullptr, nullptr};
-  HMODULE ut = GetModuleHandleA("libut.dll");
-  if (!ut) return found;
-  found.IsPending = reinterpret_cast<bool (*)()>(
-      reinterpret_cast<void (*)()>(GetProcAddress(ut, "utIsInterruptPending")));
-  found.SetPending = reinterpret_cast<bool (*)(bool)>(
-      reinterpret_cast<void (*)()>(GetProcAddress(ut, "utSetInterruptPending")));
-  return found;
-}
-inline const MatlabInterrupts &MatlabInterruptOperations() {
-  static const MatlabInterrupts found = FindMatlabInterrupts();
-  return found;
-}
-inline bool MatlabInterruptPending() {
-  const MatlabInterrupts &ut = MatlabInterruptOperations();
-  return ut.IsPending && ut.IsPending();
-}
-// Once an error of the call's own has reported the interrupt, which would otherwise stop the
-// next statement too.
-inline void ClearMatlabInterrupt() {
-  const MatlabInterrupts &ut = MatlabInterruptOperations();
-  if (ut.SetPending) ut.SetPending(false);
 }

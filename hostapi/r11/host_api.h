@@ -5,6 +5,7 @@
 #include "platform.h"
 
 #include "../host_interface.h"
+#include "../matlab_interrupts.h"
 
 #include <stddef.h>
 #include <stdlib.h>
@@ -91,7 +92,7 @@ inline void HostReadyForDriver() {}
 
 inline bool HostInterruptPending() { return MatlabInterruptPending(); }
 
-// MATLAB's interrupt flag, as host_interface.h finds it.
+// MATLAB's interrupt flag, as matlab_interrupts.h finds it.
 // How MATLAB reports a flag left raised once an extension has returned is not the same in
 // every version, and one may not clear it before the next statement: the call ends with the
 // error, which stands for the interrupt, and the flag is cleared.

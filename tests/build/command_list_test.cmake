@@ -1,6 +1,7 @@
 # The build's reading of its commands from commands.h, and the modules' check of that list:
 # descriptors laid out in every way (on one line, the name on a line of its own, a trailing
-# comment, one commented out) are each read once, in order; a list that lacks a command of
+# comment, fields named in comments, one commented out by either kind of comment) are each
+# read once, in order; a list that lacks a command of
 # kCommands, or names one otherwise, fails the compile of command_list_check.cpp with its text;
 # the list read from the real commands.h passes it.
 #   cmake -DSOURCE_DIR=... -DWORK=... -DCXX=... -P command_list_test.cmake
@@ -28,11 +29,21 @@ inline constexpr CaptureCommand kCommands[] = {
     {"three", // a trailing comment
      "usage {\"x\", y}\n", true, 0, true},
     {"four_4",
-     "usage\n", false, 0, false}};
+     "usage\n", false, 0, false},
+    /* {"old2", "a descriptor in a block comment", false, 0, false},
+       {"old3", "over two lines", false, 0, false}, */
+    {/*Name=*/"five", /*Usage=*/"usage\n", /*TakesCount=*/false, /*Coupling=*/0,
+     /*Stamp=*/false},
+    {/*Name=*/
+     "six", // the name after its comment's line
+     /*Usage=*/
+     "usage\n", /**/ true, /*** 0 **/ 0, /* {"not7", */ true},
+    {/* a comment with // in it */ "seven", "usage\n", false, 0, false}};
 inline constexpr int kAfter[] = {{"not", 1}};
 ]])
 qv5_read_commands(${WORK}/laid_out.h laid_out)
-expect("descriptors in every layout, each once, in order" "${laid_out}" "one;two;three;four_4")
+expect("descriptors in every layout, each once, in order" "${laid_out}"
+       "one;two;three;four_4;five;six;seven")
 
 qv5_read_commands(${SOURCE_DIR}/commands/commands.h real)
 list(LENGTH real count)
