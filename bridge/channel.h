@@ -1,6 +1,6 @@
-// The channel between a 64-bit module and its qv5_bridge.exe: a small unnamed mapping of the
-// module's with one message slot each way, and an event for each slot, which the bridge
-// inherits. It carries bytes; what they say is protocol.h's.
+// The link, how bytes cross: the channel between a 64-bit module and its qv5_bridge.exe: a small
+// unnamed mapping of the module's with one message slot each way, and an event for each slot, which
+// the bridge inherits. It carries bytes; what they say is protocol.h's.
 //
 // A message is published by counting its slot's Sequence up once its bytes are in place. A
 // reader that finds none looks again for a while before it blocks: a wake-up through the event
@@ -44,8 +44,9 @@ struct ChannelSlot {
 struct ChannelSlots {
   ChannelSlot ToBridge, FromBridge;
   // Beside the messages: Stop, which the module raises on a Ctrl-C in its host and lowers
-  // before its next call, and Records, those the bridge's call in progress has taken.
-  volatile LONG Stop, Records;
+  // before its next call, and what the capture of the bridge's call in progress last said
+  // when it asked about one: Done of its Records taken (Records 0: it has not asked yet).
+  volatile LONG Stop, Done, Records;
 };
 
 // Whether the last wait of one place took over twice its look: a moment's delay of a call that
@@ -128,6 +129,22 @@ inline ChannelWait ChannelReceive(ChannelEnd &end, ChannelPace &pace, unsigned t
   }
   pace.Late = ChannelSeconds() - started > 2 * kChannelLookSeconds;
   return result;
+}
+
+// Waits until the other side has taken the last message this side sent, so that the next one
+// may take its slot, with TURN between turns of kChannelTurnMs, as long as STILL says: false
+// when the other side's process ended first, or STILL said no more.
+typedef bool (*ChannelStill)();
+inline bool ChannelAwaitTaken(const ChannelEnd &end, ChannelTurn turn, ChannelStill still) {
+  for (unsigned look = 1; !ChannelTaken(end); ++look) {
+    if (look < 4096) {
+      SwitchToThread();
+      continue;
+    }
+    if (WaitForSingleObject(end.Peer, 1) != WAIT_TIMEOUT || (still && !still())) return false;
+    if (turn && look % kChannelTurnMs == 0) turn();
+  }
+  return true;
 }
 
 // The message that has arrived, copied into BUFFER (kChannelSlotBytes): its size, or 0 when

@@ -1,3 +1,4 @@
+// The link's writer and reader of protocol.h's messages, for both sides.
 #include "protocol.h"
 
 #include <cstdint>
@@ -110,6 +111,7 @@ QV5_MESSAGE(BridgeCall)
 QV5_MESSAGE(BridgeSizes)
 QV5_MESSAGE(BridgeMade)
 QV5_MESSAGE(BridgeAnswer)
+QV5_MESSAGE(BridgeWarning)
 
 std::uint64_t BridgeArrayBytes(const BridgeArray &array) {
   return std::uint64_t(array.Rows) * array.Columns * sizeof(double);
@@ -119,12 +121,12 @@ std::uint64_t BridgeArrayEnd(std::uint64_t start, const BridgeArray &array) {
 }
 
 BridgeHeader HeaderOf(const BridgeWriter &out, BridgeKind kind) {
-  return {kBridgeMagic, kBridgeVersion, kind, out.Size - kBridgeHeaderBytes};
+  return {kBridgeMagic, kBridgeFingerprint, kind, out.Size - kBridgeHeaderBytes};
 }
 
 bool SendBridgeMessage(ChannelEnd &end, BridgeWriter &out, const BridgeHeader &header) {
   if (out.Overflow) return false;
-  const std::uint32_t fields[4] = {header.Magic, header.Version, header.Kind, header.Length};
+  const std::uint32_t fields[4] = {header.Magic, header.Fingerprint, header.Kind, header.Length};
   std::memcpy(out.Data, fields, kBridgeHeaderBytes);
   ChannelSend(end, out.Data, out.Size);
   return true;
@@ -138,7 +140,7 @@ BridgeRead TakeMessage(ChannelEnd &end, unsigned char *buffer, BridgeHeader *hea
   std::memcpy(fields, buffer, kBridgeHeaderBytes);
   *header = {fields[0], fields[1], fields[2], fields[3]};
   if (header->Magic != kBridgeMagic) return kReadBroken;
-  if (header->Version != kBridgeVersion) return kReadOtherVersion;
+  if (header->Fingerprint != kBridgeFingerprint) return kReadOtherVersion;
   if (header->Length != size - kBridgeHeaderBytes) return kReadBroken;
   in = {buffer + kBridgeHeaderBytes, header->Length, 0, false};
   return kReadDone;

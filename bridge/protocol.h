@@ -1,15 +1,18 @@
-// What a 64-bit module and qv5_bridge.exe say to each other, through their channel (channel.h).
-// Each message is a header and a payload of little-endian fields; each kind is one struct whose
-// fields are listed once, in Fields below, for writing, reading and the layout's fingerprint
-// alike. The samples do not travel in messages: the module makes one unnamed file mapping,
+// The link, what the bytes mean: what a 64-bit module and qv5_bridge.exe say to each other
+// through their channel (channel.h). Each message is a header and a payload of little-endian
+// fields; each kind is one struct whose fields are listed once, in Fields below, for writing,
+// reading and the layout's fingerprint alike, so that a new input or output is a field listed
+// there. The samples do not travel in messages: the module makes one unnamed file mapping,
 // hands the bridge a handle of it, and makes it anew when a call needs another size; the driver
 // writes into it and the module copies from it into the host's arrays. The caller's current
 // folder and environment travel in it too, at its start.
 //
-// The start:  module: Hello    bridge: Hello (its version and layout's fingerprint)
+// The start:  module: Hello    bridge: Hello
 // One call:   module: Call     bridge: Sizes (the arrays the command makes), or the Answer when
 //                                      the call ends before the driver is loaded
 //             module: Made     bridge: Answer
+// Before the Answer the bridge may send any number of Warnings, each once the module has taken
+// the message before it.
 // Used by both sides, and built by the user's own mex: plain C++ over <windows.h> and the
 // one rule of host_interface.h, which the archive carries beside it.
 #pragma once
@@ -21,13 +24,14 @@
 #include "channel.h"
 #include "host_interface.h"
 
-// A module and a bridge of different versions do not read each other's messages: the magic
-// and the version open every message of every version, and the Hello holds only the
-// fingerprint after them, in every version.
+// A module and a bridge of different versions or layouts do not read each other's messages:
+// the magic and the fingerprint of the version and layout (kBridgeFingerprint) open every
+// message of every version. The Hello is the start's check that a bridge answers at all.
 const std::uint32_t kBridgeMagic = 0x42355651; // "QV5B"
-// A test build of a module gives another (QV5_BRIDGE_VERSION), to show what users then see.
+// Counted up with every change of the messages' meaning that leaves their layout as it was. A
+// test build of a module gives another (QV5_BRIDGE_VERSION), to show what users then see.
 #ifndef QV5_BRIDGE_VERSION
-#define QV5_BRIDGE_VERSION 3
+#define QV5_BRIDGE_VERSION 4
 #endif
 const std::uint32_t kBridgeVersion = QV5_BRIDGE_VERSION;
 // What the user sees when the two are of different versions or builds, and when either
@@ -44,11 +48,12 @@ enum BridgeKind : std::uint32_t {
   kBridgeSizes,
   kBridgeMade,
   kBridgeAnswer,
-  kBridgeHello
+  kBridgeHello,
+  kBridgeWarning
 };
 
 struct BridgeHeader {
-  std::uint32_t Magic, Version, Kind, Length; // Length: the payload's bytes
+  std::uint32_t Magic, Fingerprint, Kind, Length; // Length: the payload's bytes
 };
 const std::uint32_t kBridgeHeaderBytes = 16;
 
@@ -65,9 +70,7 @@ const std::uint32_t kBridgeMaxId = 64;     // an error's or warning's identifier
 const std::uint32_t kBridgeMaxWarning = 512; // a warning's text
 const std::uint32_t kBridgeAnyCount = 0x7fffffff;
 
-struct BridgeHello {
-  std::uint32_t Fingerprint; // BridgeLayoutFingerprint() of the side that sends it
-};
+struct BridgeHello {}; // the header says it all
 
 // What the commands' input checks need of an input, as the caller's host reports it.
 struct BridgeInput {
@@ -96,15 +99,17 @@ struct BridgeArray {
   std::uint8_t Complex;
 };
 // The arrays the command makes, in the order it makes them; each lies in the mapping where
-// BridgeArrayEnd of the one before it says.
-// With them, the warning the command gave before the wait, if any, for the module to give its
-// host then.
+// BridgeArrayEnd of the one before it says. Sent only for a call that made one.
 struct BridgeSizes {
   std::uint32_t Count;
   BridgeArray Arrays[kBridgeMaxArrays];
-  char WarningId[kBridgeMaxId]; // ends with a zero
-  std::uint32_t WarningLength;  // 0: none
-  char Warning[kBridgeMaxWarning];
+};
+
+// A warning the command gave, at any moment of the call, for the module to give its host then.
+struct BridgeWarning {
+  char Id[kBridgeMaxId]; // ends with a zero
+  std::uint32_t Length;  // at least 1
+  char Text[kBridgeMaxWarning];
 };
 
 // The host has made every array, and the mapping holds them all.
@@ -131,9 +136,7 @@ struct BridgeAnswer {
 //   Count(v, n, limit)        a count, refused above LIMIT; gives how many to visit
 //   Text(v, text, n, limit)   N bytes of TEXT after N, refused above LIMIT
 //   Name(v, text)             a zero-ended text of its array, as its length and bytes
-template <typename V> constexpr void Fields(V &v, BridgeHello &hello) {
-  Field(v, hello.Fingerprint);
-}
+template <typename V> constexpr void Fields(V &, BridgeHello &) {}
 template <typename V> constexpr void Fields(V &v, BridgeMapping &mapping) {
   Field(v, mapping.Handle);
   Field(v, mapping.Bytes);
@@ -163,8 +166,10 @@ template <typename V> constexpr void Fields(V &v, BridgeSizes &sizes) {
     Field(v, sizes.Arrays[i].Columns);
     Field(v, sizes.Arrays[i].Complex);
   }
-  Name(v, sizes.WarningId);
-  Text(v, sizes.Warning, sizes.WarningLength, kBridgeMaxWarning);
+}
+template <typename V> constexpr void Fields(V &v, BridgeWarning &warning) {
+  Name(v, warning.Id);
+  Text(v, warning.Text, warning.Length, kBridgeMaxWarning);
 }
 template <typename V> constexpr void Fields(V &v, BridgeMade &made) { Fields(v, made.Mapping); }
 template <typename V> constexpr void Fields(V &v, BridgeAnswer &answer) {
@@ -177,9 +182,9 @@ template <typename V> constexpr void Fields(V &v, BridgeAnswer &answer) {
     Field(v, answer.Given[i]);
 }
 
-// The layout as the fields above give it, for the Hello and the channel's room: a hash of
-// each field's kind, size and limit, in order, with the header's and the slot's, and the most
-// payload bytes of any message.
+// The layout as the fields above give it, for every header and the channel's room: a hash of
+// the version and of each field's kind, size and limit, in order, with the header's and the
+// slot's, and the most payload bytes of any message.
 struct BridgeLayout {
   std::uint32_t Hash, Bytes, Most;
 };
@@ -225,6 +230,7 @@ template <typename Message> constexpr void LayOut(BridgeLayout &v, BridgeKind ki
 // Every message kind, each once.
 constexpr BridgeLayout LayoutOfMessages() {
   BridgeLayout v = {2166136261u, 0, 0};
+  Mix(v, kBridgeVersion);
   Mix(v, kBridgeHeaderBytes);
   Mix(v, std::uint32_t(offsetof(ChannelSlot, Data)));
   Mix(v, kChannelSlotBytes);
@@ -233,9 +239,10 @@ constexpr BridgeLayout LayoutOfMessages() {
   LayOut<BridgeSizes>(v, kBridgeSizes);
   LayOut<BridgeMade>(v, kBridgeMade);
   LayOut<BridgeAnswer>(v, kBridgeAnswer);
+  LayOut<BridgeWarning>(v, kBridgeWarning);
   return v;
 }
-// What the Hello carries: a build whose layout changed without a new version has another.
+// What every header carries: a build whose layout changed without a new version has another.
 constexpr std::uint32_t kBridgeFingerprint = LayoutOfMessages().Hash;
 const std::uint32_t kBridgeMaxMessage = kBridgeHeaderBytes + LayoutOfMessages().Most;
 static_assert(kBridgeMaxMessage <= kChannelSlotBytes, "the channel's slot holds every message");
@@ -268,7 +275,7 @@ BridgeHeader HeaderOf(const BridgeWriter &out, BridgeKind kind);
 // Puts HEADER and the payload in the channel; false when it overflowed.
 bool SendBridgeMessage(ChannelEnd &end, BridgeWriter &out, const BridgeHeader &header);
 
-enum BridgeRead { kReadDone, kReadEnded, kReadBroken, kReadOtherVersion, kReadNotYet };
+enum BridgeRead { kReadDone, kReadEnded, kReadBroken, kReadOtherVersion };
 // The message that has arrived on END, copied into BUFFER (kChannelSlotBytes): kReadOtherVersion
 // when a module or bridge of another version sent it, kReadBroken when it is no message of ours.
 BridgeRead TakeMessage(ChannelEnd &end, unsigned char *buffer, BridgeHeader *header,

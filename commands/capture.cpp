@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "interrupted.h"
 #include "time_of_day.h"
 
 namespace {
@@ -32,7 +33,6 @@ const char kNotLoadedId[] = "qv5:driverNotLoaded";
 const char kIncompleteId[] = "qv5:driverIncomplete";
 const char kNotFoundId[] = "qv5:deviceNotFound";
 const char kDriverCallId[] = "qv5:driverCall"; // any step of configuring or measuring refused
-const char kInterruptedId[] = "qv5:interrupted";
 const char kLongCallId[] = "qv5:longCall";
 // A call whose records take longer than this in all says so before it waits.
 const double kLongCallSeconds = 10;
@@ -178,14 +178,13 @@ void WarnOfLongCall(const Request &request) {
 // the instrument is opened.
 bool Interrupted(Held *held, const Request &request, std::uint32_t done, int nlhs,
                  mxArray *plhs[]) {
-  if (!HostInterruptPending()) return false;
+  if (!HostInterruptPending(done, request.Records)) return false;
   if (held) Release(*held);
   plhs[0] = nullptr; // the host frees what it made and was not given
   if (nlhs >= 2) plhs[1] = nullptr;
   if (HostTakeInterrupt(nlhs)) return true;
-  char text[64];
-  std::snprintf(text, sizeof text, "ERROR : interrupted after record %u of %u\n", unsigned(done),
-                unsigned(request.Records));
+  char text[kInterruptedRoom];
+  InterruptedText(text, unsigned(done), unsigned(request.Records));
   HostError(kInterruptedId, text);
 }
 

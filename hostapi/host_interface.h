@@ -12,9 +12,10 @@
 //   loaded: where the bridge's caller makes its own arrays and the instrument is taken;
 // - `HostError(id, text)`, which ends the call with TEXT and, where the host can carry one,
 //   the identifier ID (`mexErrMsgIdAndTxt`); it does not return;
-// - `HostInterruptPending()`, whether the user has pressed Ctrl-C and the host has not yet
-//   acted on it; false in a host that cannot tell. Asked before the instrument is opened and
-//   between records, so it must cost next to nothing;
+// - `HostInterruptPending(taken, records)`, whether the user has pressed Ctrl-C and the host
+//   has not yet acted on it, TAKEN of the call's RECORDS taken so far; false in a host that
+//   cannot tell. Asked before the instrument is opened and between records, so it must cost
+//   next to nothing;
 // - `HostTakeInterrupt(nlhs)`, called once an interrupted call holds nothing and has emptied
 //   its output slots: true where the host itself reports the interrupt as it usually does once
 //   the call returns (the call then returns), false where the call is to end with an error
@@ -22,7 +23,8 @@
 //   stands for it and the flag is cleared;
 // - `HostWarning(id, text)`, the host's warning with the identifier ID where it has one (so
 //   that `warning('off', id)` silences it), its plain warning where it has only that, nothing
-//   where it has none; the text is on the screen when it returns, before the call waits.
+//   where it has none; the text is on the screen when it returns. It may be given at any
+//   moment of a call, also while the driver is at work and when no output was made;
 //
 // The rule of the outputs: a command asks an array it made for its address (`mxGetPr`) only
 // after `HostReadyForDriver()`, once the host has made them all. Until then an output may have
