@@ -18,6 +18,8 @@ void Spoil(BridgeHello &hello);
 void Spoil(BridgeWarning &warning);
 void Spoil(BridgeReader &call);
 void Spoil(BridgeKind sent);
+// And at each of the capture's questions about an interrupt, TAKEN records taken.
+void SpoilQuestion(std::uint32_t taken);
 
 // An input as the caller's host described it (Data: its First), or an output array, which lies
 // in the mapping once the caller's host has made them all (null until then).
@@ -65,8 +67,8 @@ template <typename Message>
 bool Send(BridgeKind kind, Message &message, ChannelTurn turn = nullptr,
           ChannelStill still = nullptr) {
   extern BridgeWriter outgoing;
-  if (!ChannelAwaitTaken(module, turn, still)) return false;
   Spoil(message);
+  if (!ChannelAwaitTaken(module, turn, still)) return false;
   PutFields(outgoing, message);
   BridgeHeader header = HeaderOf(outgoing, kind);
   Spoil(header);

@@ -98,6 +98,7 @@ void HostReadyForDriver() {
 bool HostInterruptPending(std::uint32_t taken, std::uint32_t records) {
   InterlockedExchange(&channel->Done, LONG(taken));
   InterlockedExchange(&channel->Records, LONG(records));
+  SpoilQuestion(taken);
   return channel->Stop != 0;
 }
 

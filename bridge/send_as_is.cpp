@@ -8,3 +8,4 @@ void Spoil(BridgeHello &) {}
 void Spoil(BridgeWarning &) {}
 void Spoil(BridgeReader &) {}
 void Spoil(BridgeKind) {}
+void SpoilQuestion(std::uint32_t) {}

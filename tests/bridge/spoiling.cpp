@@ -18,6 +18,11 @@
 //                   QV5_BRIDGE_SPOIL_MARK names is missing, which it then makes
 //   die-sizes       the bridge ends once it has sent the Sizes
 //   slow-start      the bridge answers its Hello 300 ms late, once: as die-start
+//   warn-records    the capture warns (qv5:testLate) after each record taken, while the
+//                   driver is at work, as a long call's progress does
+//   warn-answer     the capture warns (qv5:testLate) just before the Answer goes, also for a
+//                   call that made no array
+#include <cstdio>
 #include <cstring>
 
 #include "bridge.h"
@@ -37,6 +42,7 @@ void Spoil(BridgeSizes &sizes) {
 }
 
 void Spoil(BridgeAnswer &answer) {
+  if (Spoiled("warn-answer")) HostWarning("qv5:testLate", "given before the answer");
   if (Spoiled("answer-slot")) answer.Given[answer.Slots - 1] = 7;
   if (Spoiled("answer-twice") && answer.Slots >= 2) answer.Given[1] = answer.Given[0];
   if (Spoiled("answer-text")) answer.PrintedLength = 0x7fffffffu;
@@ -61,6 +67,12 @@ void Spoil(BridgeWarning &) {}
 
 void Spoil(BridgeReader &call) {
   if (Spoiled("call-unread") && call.Size > 0) call.Size -= 1;
+}
+
+void SpoilQuestion(std::uint32_t taken) {
+  char text[32];
+  std::snprintf(text, sizeof text, "record %u taken", unsigned(taken));
+  if (Spoiled("warn-records") && taken > 0) HostWarning("qv5:testLate", text);
 }
 
 void Spoil(BridgeKind sent) {
