@@ -6,7 +6,9 @@
 //                                   loads it again), "cd FOLDER" (the current folder; a
 //                                   folder it cannot enter is said on standard error),
 //                                   "interrupt MS" (the interrupt flag of libut.dll goes up
-//                                   MS milliseconds on, as on a Ctrl-C)
+//                                   MS milliseconds on, as on a Ctrl-C), "octave-interrupt
+//                                   MS" (the same of the stand-in for Octave's flag, with
+//                                   MEXHOST_OCTAVE_FLAG=1)
 // An ARG is a number or a comma-separated list (a row vector), "[]", or CLASS:VALUES with CLASS
 // one of double single char logical int8 uint16 complex sparse cell struct handle, and
 // "empty:RxC" for an empty double array of that shape. For each call it prints what the module
@@ -35,6 +37,7 @@ struct Interrupts {
   void (*RaiseAfter)(unsigned);
 };
 Interrupts interrupts = {nullptr, nullptr};
+void (*raise_octave_after)(unsigned) = nullptr;
 
 std::string Quote(const std::string &text) {
   std::string out = "\"";
@@ -220,6 +223,10 @@ int RunScript(Module &module, std::istream &in) {
       unsigned long milliseconds = 0;
       words >> milliseconds;
       if (interrupts.RaiseAfter) interrupts.RaiseAfter(unsigned(milliseconds));
+    } else if (verb == "octave-interrupt") {
+      unsigned long milliseconds = 0;
+      words >> milliseconds;
+      if (raise_octave_after) raise_octave_after(unsigned(milliseconds));
     } else if (verb == "unset") {
       words >> name;
       SetEnvironmentVariableA(name.c_str(), nullptr);
@@ -244,6 +251,9 @@ int main(int argc, char **argv) {
     interrupts.RaiseAfter = reinterpret_cast<void (*)(unsigned)>(
         reinterpret_cast<void (*)()>(GetProcAddress(ut, "mexhostRaiseInterruptAfter")));
   }
+  if (HMODULE octave = HostLoadOctaveFlag())
+    raise_octave_after = reinterpret_cast<void (*)(unsigned)>(
+        reinterpret_cast<void (*)()>(GetProcAddress(octave, "mexhostRaiseOctaveInterruptAfter")));
   Module module = {HostModulePath(argv), nullptr, nullptr};
   if (!Load(module)) return 2;
   int status = 0;
