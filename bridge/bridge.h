@@ -29,9 +29,6 @@ struct mxArray_tag {
   double *Data;
 };
 
-// The most one array may take in this 32-bit process, and its address space.
-const std::uint64_t kMaxArrayBytes = std::uint64_t(1) << 30;
-
 // The module's end of the channel, and the channel's words beside the messages.
 extern ChannelEnd module;
 extern ChannelSlots *channel;

@@ -34,7 +34,7 @@ bool TakeMapping(const BridgeMapping &mapping) {
   if (shared.Mapping) CloseHandle(shared.Mapping);
   shared.Mapping = reinterpret_cast<HANDLE>(std::uintptr_t(mapping.Handle));
   shared.View =
-      mapping.Bytes <= 2 * kMaxArrayBytes
+      BridgeMappable(mapping.Bytes)
           ? static_cast<unsigned char *>(MapViewOfFile(
                 shared.Mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, SIZE_T(mapping.Bytes)))
           : nullptr;

@@ -28,8 +28,7 @@ mxArray *mxCreateDoubleMatrix(int rows, int columns, mxComplexity complexity) {
                        columns < 0 ? 0u : std::uint32_t(columns),
                        std::uint8_t(complexity == mxCOMPLEX ? 1 : 0)};
   std::uint32_t n = call.Sizes.Count;
-  if (n == std::uint32_t(kBridgeMaxArrays) || BridgeArrayBytes(array) > kMaxArrayBytes)
-    HostError(kBridgeOutOfMemoryId, kBridgeOutOfMemoryText);
+  if (!BridgeArrayAllowed(n, array)) HostError(kBridgeOutOfMemoryId, kBridgeOutOfMemoryText);
   call.Sizes.Arrays[n] = array;
   call.Sizes.Count = n + 1;
   call.Arrays[n] = {InputFacts(), 0.0, nullptr};
@@ -80,12 +79,11 @@ void HostReadyForDriver() {
     if (header.Kind != kBridgeMade || !GetFields(in, &made) || !TakeMapping(made.Mapping))
       ExitProcess(0);
     // Then the arrays lie in the mapping, one after another, as the module lays them out.
-    std::uint64_t at = 0;
-    for (std::uint32_t i = 0; i < call.Sizes.Count; ++i) {
-      call.Arrays[i].Data = reinterpret_cast<double *>(shared.View + at);
-      at = BridgeArrayEnd(at, call.Sizes.Arrays[i]);
-    }
-    if (at > shared.Bytes) HostError(kBridgeOutOfMemoryId, kBridgeOutOfMemoryText);
+    std::uint64_t offsets[kBridgeMaxArrays];
+    if (BridgeArraysEnd(call.Sizes, offsets) > shared.Bytes)
+      HostError(kBridgeOutOfMemoryId, kBridgeOutOfMemoryText);
+    for (std::uint32_t i = 0; i < call.Sizes.Count; ++i)
+      call.Arrays[i].Data = reinterpret_cast<double *>(shared.View + offsets[i]);
   }
   EnterCallersFolder();
   if (!TakeInstrument()) HostError(kBusyId, kBusyError);

@@ -101,32 +101,12 @@ bool DescribeCall(BridgeCall &call, int nlhs, int nrhs, const mxArray *prhs[]) {
 // (the folder and environment at its start have been taken by then). A host that cannot make
 // one ends the call here, before the bridge loads the driver. False when the bridge has ended.
 bool MakeArrays(const BridgeSizes &sizes, mxArray *made[], std::uint64_t offsets[]) {
-  std::uint64_t end = 0;
-  for (std::uint32_t i = 0; i < sizes.Count; ++i) {
-    offsets[i] = end;
-    end = BridgeArrayEnd(end, sizes.Arrays[i]);
-  }
-  Held held = HoldMapping(end, true);
+  Held held = HoldMapping(BridgeArraysEnd(sizes, offsets), true);
   if (held == kGone) return false;
   if (held == kNoMemory) Raise(kOutOfMemory);
   for (std::uint32_t i = 0; i < sizes.Count; ++i)
     made[i] = mxCreateDoubleMatrix(int(sizes.Arrays[i].Rows), int(sizes.Arrays[i].Columns),
                                    sizes.Arrays[i].Complex ? mxCOMPLEX : mxREAL);
-  return true;
-}
-
-// Each output slot names an array of the call or none, and no array twice.
-// A failed call's slots are not read.
-bool AnswerHolds(const BridgeAnswer &answer, std::uint32_t slots, std::uint32_t count) {
-  if (answer.Failed) return true;
-  if (answer.Slots != slots) return false;
-  for (std::uint32_t i = 0; i < slots; ++i) {
-    std::int32_t given = answer.Given[i];
-    if (given == kBridgeNoArray) continue;
-    if (given < 0 || std::uint32_t(given) >= count) return false;
-    for (std::uint32_t k = 0; k < i; ++k)
-      if (answer.Given[k] == given) return false;
-  }
   return true;
 }
 
@@ -213,7 +193,7 @@ bool AskBridge(int nlhs, int nrhs, const mxArray *prhs[], int &starts) {
   int wanted = nlhs > 1 ? nlhs : 1;
   current.Slots = std::uint32_t(wanted < kBridgeMaxSlots ? wanted : kBridgeMaxSlots);
   if (!GetFields(in, &current.Answer) ||
-      !AnswerHolds(current.Answer, current.Slots, current.Sizes.Count))
+      !BridgeAnswerHolds(current.Answer, current.Slots, current.Sizes.Count))
     FailLink(kBroken);
   return true;
 }

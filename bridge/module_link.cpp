@@ -13,10 +13,6 @@ BridgeWriter outgoing;
 namespace {
 
 const wchar_t kBridgeFile[] = L"qv5_bridge.exe";
-const std::uint64_t kMappingStep = 1 << 20; // the mapping grows by whole MiB
-// A mapping over this and over four times what a call's arrays take is made anew at their size,
-// so that a host that took one large series gives its memory back, as a 32-bit host does.
-const std::uint64_t kMappingKept = 16 << 20;
 // How long a bridge just started may take to answer the module's Hello.
 const unsigned kStartTurns = 5000 / kChannelTurnMs;
 
@@ -195,9 +191,8 @@ bool StartBridge() {
 } // namespace
 
 Held HoldMapping(std::uint64_t bytes, bool fit) {
-  std::uint64_t grown = (bytes + kMappingStep - 1) / kMappingStep * kMappingStep;
-  bool oversized = fit && link.Bytes > kMappingKept && link.Bytes / 4 > grown;
-  if (bytes <= link.Bytes && !oversized) return kHeld;
+  std::uint64_t grown = BridgeMappingWanted(link.Bytes, bytes, fit);
+  if (grown == 0) return kHeld;
   HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
                                       DWORD(grown >> 32), DWORD(grown), nullptr);
   void *view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0) : nullptr;

@@ -7,7 +7,8 @@ while the mapping grows, a driver that crashes, bridges killed at random), answe
 broken, a module and a bridge of different versions, a command the bridge does not know, two
 hosts calling at once, a host that cannot make an array while another host calls, a host
 killed in a long opening, a process that makes every name the bridge once used, bridges killed
-0 to 150 ms after they appear, warnings given at any moment of a call, folders and a
+0 to 150 ms after they appear, warnings given at any moment of a call, the handles the host
+keeps inheritable, folders and a
 PATH of other characters and lengths, a large environment, the driver's standard error,
 clearing the module, and memory given back after a large call. Each fault gives its fixed
 text, the host lives on, the next call captures as a call before the fault did, and once the
@@ -698,6 +699,46 @@ def check_late_warnings(args):
     return problems
 
 
+def inheritable(args, name, pid):
+    """How many of process PID's handles (its executable NAME) a child would inherit."""
+    out = subprocess.run(["wine", args.handle_count, "--inheritable", name],
+                         capture_output=True, text=True, check=True).stdout
+    for line in out.splitlines():
+        words = line.split()
+        if len(words) == 3 and int(words[1]) == pid:
+            return int(words[2])
+    return None
+
+
+def windows_pids(args, name):
+    out = subprocess.run(["wine", args.handle_count, "--inheritable", name],
+                         capture_output=True, text=True, check=True).stdout
+    return [int(line.split()[1]) for line in out.splitlines() if len(line.split()) == 3]
+
+
+def check_inherited_handles(args):
+    """Which handle is whose: once the bridge has started, the host holds no more handles a
+    child of its own would inherit than before; the channel's are the bridge's alone."""
+    problems = []
+    folder = os.path.join(args.work, "inherited")
+    lay_out(args, folder, "bridge")
+    # Other tests' hosts may run beside: this one is the one that was not.
+    others = set(windows_pids(args, "matlab.exe"))
+    host = Host(args, folder)
+    time.sleep(1.5)  # the host up, its module loaded, no bridge yet
+    hosts = [p for p in windows_pids(args, "matlab.exe") if p not in others]
+    before = inheritable(args, "matlab.exe", hosts[0]) if len(hosts) == 1 else None
+    got = host.call()
+    after = inheritable(args, "matlab.exe", hosts[0]) if len(hosts) == 1 else None
+    if not captured(got) or before is None or before != after:
+        problems.append("the host had %r inheritable handles before the bridge started, %r "
+                        "after (the call: %r)" % (before, after, got and got.get("error")))
+    host.close()
+    if not none_left(folder):
+        problems.append("a bridge process is left after the host ended")
+    return problems
+
+
 def check_driver_stderr(args):
     """What the driver writes to its standard error reaches the host's, as in a 32-bit host."""
     problems = []
@@ -807,6 +848,8 @@ def main():
     parser.add_argument("--old-bridge", required=True, help="a bridge of the version before")
     parser.add_argument("--stand-in", required=True, help="a program that is no bridge")
     parser.add_argument("--squatter", required=True, help="the process that makes names first")
+    parser.add_argument("--handle-count", required=True,
+                        help="the helper that counts a process's handles")
     parser.add_argument("--sim", required=True, help="the folder of the simulated driver")
     parser.add_argument("--crash-report", required=True,
                         help="a crash debugger that holds a crashed process, as Windows' "
@@ -834,6 +877,7 @@ def main():
                ("bridges killed 0 to 150 ms after they appear",
                 lambda: check_killed_as_started(args)),
                ("warnings at any moment of a call", lambda: check_late_warnings(args)),
+               ("the channel's handles the bridge's alone", lambda: check_inherited_handles(args)),
                ("the driver's standard error", lambda: check_driver_stderr(args)),
                ("a first call that outgrows the mapping", lambda: check_outgrown(args)),
                ("clearing the module", lambda: check_clear(args)),

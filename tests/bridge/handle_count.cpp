@@ -1,6 +1,7 @@
 // Prints, for each process whose executable has one of the given names, its handle count and
-// how many of them are semaphores:
-//   handle_count NAME...   ->  "NAME PID HANDLES SEMAPHORES" lines
+// how many of them are semaphores, or how many a child would inherit:
+//   handle_count NAME...                ->  "NAME PID HANDLES SEMAPHORES" lines
+//   handle_count --inheritable NAME...  ->  "NAME PID INHERITABLE" lines
 // Wine answers GetProcessHandleCount with 0, but lists every handle of the system, each with its
 // object's type by number: a semaphore's is read from one made here.
 #include <cstdint>
@@ -28,10 +29,12 @@ struct HandleTable {
 };
 typedef LONG(WINAPI *QuerySystem)(ULONG, void *, ULONG, ULONG *);
 const ULONG kSystemHandleInformation = 16;
+const UCHAR kInherit = 0x2; // OBJ_INHERIT, of a handle's flags
 
 } // namespace
 
 int main(int argc, char **argv) {
+  bool inheritable = argc > 1 && std::strcmp(argv[1], "--inheritable") == 0;
   HANDLE semaphore = CreateSemaphoreA(nullptr, 0, 1, nullptr);
   QuerySystem query = reinterpret_cast<QuerySystem>(reinterpret_cast<void (*)()>(
       GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
@@ -55,15 +58,19 @@ int main(int argc, char **argv) {
   PROCESSENTRY32 entry = {};
   entry.dwSize = sizeof entry;
   for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-    for (int i = 1; i < argc; ++i) {
+    for (int i = inheritable ? 2 : 1; i < argc; ++i) {
       if (_stricmp(entry.szExeFile, argv[i]) != 0) continue;
-      unsigned count = 0, semaphores = 0;
+      unsigned count = 0, semaphores = 0, inherited = 0;
       for (ULONG k = 0; k < table->Count; ++k) {
         if (table->Handles[k].Process != entry.th32ProcessID) continue;
         ++count;
         semaphores += table->Handles[k].Type == semaphore_type;
+        inherited += (table->Handles[k].Flags & kInherit) != 0;
       }
-      std::printf("%s %lu %u %u\n", entry.szExeFile, entry.th32ProcessID, count, semaphores);
+      if (inheritable)
+        std::printf("%s %lu %u\n", entry.szExeFile, entry.th32ProcessID, inherited);
+      else
+        std::printf("%s %lu %u %u\n", entry.szExeFile, entry.th32ProcessID, count, semaphores);
     }
   }
   return 0;
