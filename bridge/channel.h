@@ -133,7 +133,7 @@ inline ChannelWait ChannelReceive(ChannelEnd &end, ChannelPace &pace, unsigned t
 typedef bool (*ChannelStill)();
 inline bool ChannelAwaitTaken(const ChannelEnd &end, ChannelTurn turn, ChannelStill still) {
   for (unsigned look = 1; !ChannelTaken(end); ++look) {
-    if (look < 4096) {
+    if (look <= 64) {
       SwitchToThread();
       continue;
     }
