@@ -1,16 +1,20 @@
 function build_bridge_modules()
 %BUILD_BRIDGE_MODULES Builds the 64-bit modules of the QV5 commands.
 %   build_bridge_modules builds, with the mex of the MATLAB or Octave it runs in, the modules
-%   that pass each call to qv5_bridge.exe, from client.cpp and protocol.cpp in this folder,
+%   that pass each call to qv5_bridge.exe, from module_link.cpp, module_call.cpp,
+%   messages.cpp and protocol.cpp in this folder,
 %   into the folder above it, where qv5_bridge.exe is: one for each command whose help text
 %   is there (a file NAME.m whose first line opens with %NAME in capitals). For each command
 %   it runs, in MATLAB
-%      mex -DQV5_COMMAND=scopegrab -outdir .. -output scopegrab client.cpp protocol.cpp
+%      mex -DQV5_COMMAND=scopegrab -outdir .. -output scopegrab module_link.cpp ...
+%          module_call.cpp messages.cpp protocol.cpp
 %   and in Octave
-%      mex -DQV5_COMMAND=scopegrab -o ../scopegrab.mex client.cpp protocol.cpp
+%      mex -DQV5_COMMAND=scopegrab -o ../scopegrab.mex module_link.cpp module_call.cpp ...
+%          messages.cpp protocol.cpp
 here = fileparts(mfilename('fullpath'));
 there = fileparts(here);
-sources = {fullfile(here, 'client.cpp'), fullfile(here, 'protocol.cpp')};
+sources = {fullfile(here, 'module_link.cpp'), fullfile(here, 'module_call.cpp'), ...
+           fullfile(here, 'messages.cpp'), fullfile(here, 'protocol.cpp')};
 texts = dir(fullfile(there, '*.m'));
 built = 0;
 for k = 1:length(texts)

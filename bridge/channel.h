@@ -1,19 +1,15 @@
-// The channel between a 64-bit module and its qv5_bridge.exe: a small unnamed mapping of the
-// module's with one message slot each way, and an event for each slot, which the bridge
-// inherits. It carries bytes; what they say is protocol.h's.
+// The link, how bytes cross: the channel between a 64-bit module and its qv5_bridge.exe: a
+// small unnamed mapping of the module's with one message slot each way, and an event for each
+// slot, which the bridge inherits. It carries bytes; what they say is protocol.h's.
 //
 // A message is published by counting its slot's Sequence up once its bytes are in place. A
 // reader that finds none looks again for a while before it blocks: a wake-up through the event
-// costs a round trip through the system each way, about 60 microseconds under Wine (whose
-// server passes it on), a few on Windows; a look costs next to nothing, and the waiting side has
-// nothing else to do. But a side that looks while the other works pays for the other's work
-// again: under Wine (tests/bridge/bench_bridge.py, processor time a call of scopegrab), with
-// records at once the 32-bit module's host takes 4.4 ms, the 64-bit module's 5.1 ms and the
-// bridge 4.5 ms; with a 20 ms record, which a fixed look of 5 ms cost 5.3 ms in the module, 0.2
-// to 0.4 ms. So a place that waits looks for kChannelLookSeconds only while its waits are short,
-// and only briefly after a long one (a driver at work on long records). On Windows a wake-up
-// costs a few microseconds: the look buys little there and costs at most what it waits, and no
-// more than a brief look where messages come late.
+// costs a round trip through the system each way, many times a look under Wine (whose server
+// passes it on), a few microseconds on Windows, and the waiting side has nothing else to do.
+// But a side that looks while the other works pays for the other's work again (a driver at
+// work on long records). So a place that waits looks for kChannelLookSeconds only while its
+// waits are short, and only briefly after a long one. On Windows the look buys little and
+// costs at most what it waits. The figures, measured under Wine, are in docs/PERFORMANCE.md.
 //
 // A blocking reader waits in turns of kChannelTurnMs, between which its caller may look at
 // what else goes on (the module: the host's interrupt flag), and together with the other
@@ -44,8 +40,9 @@ struct ChannelSlot {
 struct ChannelSlots {
   ChannelSlot ToBridge, FromBridge;
   // Beside the messages: Stop, which the module raises on a Ctrl-C in its host and lowers
-  // before its next call, and Records, those the bridge's call in progress has taken.
-  volatile LONG Stop, Records;
+  // before its next call, and what the capture of the bridge's call in progress last said
+  // when it asked about one: Done of its Records taken (Records 0: it has not asked yet).
+  volatile LONG Stop, Done, Records;
 };
 
 // Whether the last wait of one place took over twice its look: a moment's delay of a call that
@@ -128,6 +125,22 @@ inline ChannelWait ChannelReceive(ChannelEnd &end, ChannelPace &pace, unsigned t
   }
   pace.Late = ChannelSeconds() - started > 2 * kChannelLookSeconds;
   return result;
+}
+
+// Waits until the other side has taken the last message this side sent, so that the next one
+// may take its slot, with TURN between turns of kChannelTurnMs, as long as STILL says: false
+// when the other side's process ended first, or STILL said no more.
+typedef bool (*ChannelStill)();
+inline bool ChannelAwaitTaken(const ChannelEnd &end, ChannelTurn turn, ChannelStill still) {
+  for (unsigned look = 1; !ChannelTaken(end); ++look) {
+    if (look <= 64) {
+      SwitchToThread();
+      continue;
+    }
+    if (WaitForSingleObject(end.Peer, 1) != WAIT_TIMEOUT || (still && !still())) return false;
+    if (turn && look % kChannelTurnMs == 0) turn();
+  }
+  return true;
 }
 
 // The message that has arrived, copied into BUFFER (kChannelSlotBytes): its size, or 0 when

@@ -1,130 +1,15 @@
+// The link's headers on the channel, for both sides.
 #include "protocol.h"
 
-#include <cstdint>
 #include <cstring>
 
-namespace {
-
-// Fields are in the byte order of both sides, which Windows has only one of.
-void PutRaw(BridgeWriter &out, const void *bytes, std::uint32_t length) {
-  if (out.Overflow || length > kBridgeMaxMessage - out.Size) {
-    out.Overflow = true;
-    return;
-  }
-  std::memcpy(out.Data + out.Size, bytes, length);
-  out.Size += length;
-}
-
-void GetRaw(BridgeReader &in, void *bytes, std::uint32_t length) {
-  if (in.Bad || length > in.Size - in.At) {
-    in.Bad = true;
-    std::memset(bytes, 0, length);
-    return;
-  }
-  std::memcpy(bytes, in.Data + in.At, length);
-  in.At += length;
-}
-
-} // namespace
-
-// The writer's and the reader's visits of protocol.h's field lists.
-template <typename T> void Field(BridgeWriter &out, T &value) { PutRaw(out, &value, sizeof value); }
-template <typename T> void Field(BridgeReader &in, T &value) { GetRaw(in, &value, sizeof value); }
-
-void Flag(BridgeWriter &out, bool &value) {
-  std::uint8_t byte = value;
-  Field(out, byte);
-}
-void Flag(BridgeReader &in, bool &value) {
-  std::uint8_t byte = 0;
-  Field(in, byte);
-  value = byte != 0;
-}
-
-void Wide(BridgeWriter &out, size_t &value) {
-  std::uint64_t wide = value;
-  Field(out, wide);
-}
-void Wide(BridgeReader &in, size_t &value) {
-  std::uint64_t wide = 0;
-  Field(in, wide);
-  // More than this side counts is as good as the most it counts: at least one.
-  value = wide > SIZE_MAX ? SIZE_MAX : size_t(wide);
-}
-
-// A count beyond its limit is written as it is, for the reader to refuse.
-template <typename T> std::uint32_t Count(BridgeWriter &out, T &value, std::uint32_t limit) {
-  Field(out, value);
-  std::int64_t count = std::int64_t(value);
-  return count < 0 ? 0 : count < limit ? std::uint32_t(count) : limit;
-}
-template <typename T> std::uint32_t Count(BridgeReader &in, T &value, std::uint32_t limit) {
-  Field(in, value);
-  std::int64_t count = std::int64_t(value);
-  if (count < 0 || count > limit) {
-    in.Bad = true;
-    value = 0;
-  }
-  return std::uint32_t(value);
-}
-
-// A text: its length, then as many of its bytes as its storage holds.
-void Text(BridgeWriter &out, char *text, std::uint32_t &length, std::uint32_t limit) {
-  Field(out, length);
-  PutRaw(out, text, length <= limit ? length : 0);
-}
-void Text(BridgeReader &in, char *text, std::uint32_t &length, std::uint32_t limit) {
-  Field(in, length);
-  if (length > limit) in.Bad = true;
-  if (in.Bad) length = 0;
-  GetRaw(in, text, length);
-}
-
-template <std::uint32_t N> void Name(BridgeWriter &out, char (&text)[N]) {
-  std::uint32_t length = std::uint32_t(strnlen(text, N - 1));
-  Text(out, text, length, N - 1);
-}
-template <std::uint32_t N> void Name(BridgeReader &in, char (&text)[N]) {
-  std::uint32_t length = 0;
-  Text(in, text, length, N - 1);
-  text[length] = '\0';
-}
-
-// The writer only reads the message; the field lists serve both.
-template <typename Message> void PutFields(BridgeWriter &out, const Message &message) {
-  out.Size = kBridgeHeaderBytes;
-  out.Overflow = false;
-  Fields(out, const_cast<Message &>(message));
-}
-
-template <typename Message> bool GetFields(BridgeReader &in, Message *message) {
-  Fields(in, *message);
-  return !in.Bad && in.At == in.Size;
-}
-
-#define QV5_MESSAGE(Message)                                                                       \
-  template void PutFields(BridgeWriter &, const Message &);                                        \
-  template bool GetFields(BridgeReader &, Message *);
-QV5_MESSAGE(BridgeHello)
-QV5_MESSAGE(BridgeCall)
-QV5_MESSAGE(BridgeSizes)
-QV5_MESSAGE(BridgeMade)
-QV5_MESSAGE(BridgeAnswer)
-
-std::uint64_t BridgeArrayBytes(const BridgeArray &array) {
-  return std::uint64_t(array.Rows) * array.Columns * sizeof(double);
-}
-std::uint64_t BridgeArrayEnd(std::uint64_t start, const BridgeArray &array) {
-  return (start + BridgeArrayBytes(array) + 63) & ~std::uint64_t(63);
-}
-
 BridgeHeader HeaderOf(const BridgeWriter &out, BridgeKind kind) {
-  return {kBridgeMagic, kBridgeVersion, kind, out.Size - kBridgeHeaderBytes};
+  return {kBridgeMagic, kBridgeFingerprint, kind, out.Size - kBridgeHeaderBytes};
 }
 
 bool SendBridgeMessage(ChannelEnd &end, BridgeWriter &out, const BridgeHeader &header) {
   if (out.Overflow) return false;
-  const std::uint32_t fields[4] = {header.Magic, header.Version, header.Kind, header.Length};
+  const std::uint32_t fields[4] = {header.Magic, header.Fingerprint, header.Kind, header.Length};
   std::memcpy(out.Data, fields, kBridgeHeaderBytes);
   ChannelSend(end, out.Data, out.Size);
   return true;
@@ -138,7 +23,7 @@ BridgeRead TakeMessage(ChannelEnd &end, unsigned char *buffer, BridgeHeader *hea
   std::memcpy(fields, buffer, kBridgeHeaderBytes);
   *header = {fields[0], fields[1], fields[2], fields[3]};
   if (header->Magic != kBridgeMagic) return kReadBroken;
-  if (header->Version != kBridgeVersion) return kReadOtherVersion;
+  if (header->Fingerprint != kBridgeFingerprint) return kReadOtherVersion;
   if (header->Length != size - kBridgeHeaderBytes) return kReadBroken;
   in = {buffer + kBridgeHeaderBytes, header->Length, 0, false};
   return kReadDone;

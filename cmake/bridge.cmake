@@ -3,6 +3,7 @@
 # this build, the 64-bit build of the modules that call it and of the minimal host. All of it
 # goes into mex64/, the folder a 64-bit host uses.
 set(QV5_MEX64_DIR ${CMAKE_BINARY_DIR}/mex64)
+include(cmake/bridge_sources.cmake)
 add_library(host_api_bridge INTERFACE)
 target_include_directories(host_api_bridge INTERFACE hostapi/bridge)
 target_link_libraries(host_api_bridge INTERFACE platform)
@@ -10,10 +11,8 @@ target_link_libraries(host_api_bridge INTERFACE platform)
 # It runs each command from its descriptor in commands/commands.h.
 function(add_bridge target dir send)
   set(source ${CMAKE_SOURCE_DIR})
-  add_executable(${target} ${source}/bridge/qv5_bridge.cpp ${source}/bridge/protocol.cpp ${send}
-                 ${source}/bridge/world.cpp ${source}/bridge/world_rules.cpp
-                 ${source}/bridge/instrument_lock.cpp
-                 ${source}/commands/capture.cpp ${QV5_PLATFORM_SOURCES}
+  list(TRANSFORM QV5_BRIDGE_PROGRAM_SOURCES PREPEND ${source}/ OUTPUT_VARIABLE program)
+  add_executable(${target} ${program} ${send} ${source}/commands/capture.cpp ${QV5_PLATFORM_SOURCES}
                  $<TARGET_OBJECTS:instrument_driver>)
   target_include_directories(${target} PRIVATE ${source}/bridge ${source}/commands ${source}/driver
                              ${source}/hostapi)
@@ -41,8 +40,7 @@ endif()
 # from which a user's own mex builds the modules into win64/. The modules built here load only
 # in our own test host and stay in mex64/, for the tests.
 qv5_windows_text(${CMAKE_SOURCE_DIR}/packaging/windows/win64-README.txt win64 RENAME README.txt)
-foreach(source bridge/channel.h bridge/client.cpp bridge/protocol.cpp bridge/protocol.h
-               bridge/build_bridge_modules.m hostapi/host_interface.h
-               hostapi/matlab_interrupts.h)
+foreach(source ${QV5_BRIDGE_MODULE_SOURCES} ${QV5_BRIDGE_MODULE_HEADERS}
+               bridge/build_bridge_modules.m)
   qv5_windows_text(${CMAKE_SOURCE_DIR}/${source} win64/source)
 endforeach()

@@ -2,13 +2,14 @@
 # against the minimal host's own mex.h and exports, as a user builds them with their own mex
 # (bridge/build_bridge_modules.m).
 include(cmake/windows_host_import.cmake)
+include(cmake/bridge_sources.cmake)
 if(NOT QV5_MEX64_DIR)
   set(QV5_MEX64_DIR ${CMAKE_BINARY_DIR}/mex64)
 endif()
 qv5_host_import(matlab_checks QV5_CHECKS_IMPORT)
 function(add_bridge_module target command dir)
-  add_library(${target} MODULE bridge/client.cpp bridge/protocol.cpp)
-  target_include_directories(${target} PRIVATE bridge hostapi host/include)
+  add_library(${target} MODULE ${QV5_BRIDGE_MODULE_SOURCES})
+  target_include_directories(${target} PRIVATE ${QV5_BRIDGE_MODULE_INCLUDES} host/include)
   target_compile_definitions(${target} PRIVATE QV5_COMMAND=${command} ${ARGN})
   add_dependencies(${target} matlab_import matlab_checks_import)
   # Shipped as they are built: the debug information stays out.

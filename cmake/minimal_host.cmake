@@ -46,3 +46,10 @@ target_link_libraries(mexhost_libut PRIVATE platform)
 set_target_properties(mexhost_libut PROPERTIES OUTPUT_NAME libut PREFIX "" SUFFIX .dll
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 add_dependencies(mexhost mexhost_libut)
+# And a stand-in for Octave's interrupt flag, which the bridge's modules read on Windows.
+if(WIN32)
+  add_library(mexhost_octave_flag SHARED host/octave_flag.cpp)
+  set_target_properties(mexhost_octave_flag PROPERTIES OUTPUT_NAME octave_flag PREFIX ""
+    SUFFIX .dll RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  add_dependencies(mexhost mexhost_octave_flag)
+endif()

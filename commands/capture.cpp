@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "interrupted.h"
 #include "long_call.h"
 #include "time_of_day.h"
 
@@ -33,7 +34,6 @@ const char kNotLoadedId[] = "qv5:driverNotLoaded";
 const char kIncompleteId[] = "qv5:driverIncomplete";
 const char kNotFoundId[] = "qv5:deviceNotFound";
 const char kDriverCallId[] = "qv5:driverCall"; // any step of configuring or measuring refused
-const char kInterruptedId[] = "qv5:interrupted";
 const char kLongCallId[] = "qv5:longCall"; // the warning and the progress alike
 
 // What a call holds, released before it returns or reports a failure.
@@ -188,13 +188,12 @@ void TellProgress(const Request &request, std::uint32_t done) {
 // may unwind this frame and its callers: none of them holds anything with a destructor.
 bool Interrupted(Held *held, const Request &request, std::uint32_t done, int nlhs,
                  mxArray *plhs[]) {
-  if (!HostInterruptPending()) return false;
+  if (!HostInterruptPending(done, request.Records)) return false;
   if (held) Release(*held);
   plhs[0] = nullptr; // the host frees what it made and was not given
   if (nlhs >= 2) plhs[1] = nullptr;
-  char text[64];
-  std::snprintf(text, sizeof text, "ERROR : interrupted after record %u of %u\n", unsigned(done),
-                unsigned(request.Records));
+  char text[kInterruptedRoom];
+  InterruptedText(text, unsigned(done), unsigned(request.Records));
   if (HostTakeInterrupt(nlhs, text)) return true;
   HostError(kInterruptedId, text);
 }

@@ -6,8 +6,10 @@
 //                                   loads it again), "cd FOLDER" (the current folder; a
 //                                   folder it cannot enter is said on standard error),
 //                                   "interrupt MS" (the interrupt flag of libut.dll goes up
-//                                   MS milliseconds on, as on a Ctrl-C), "warning off ID"
-//                                   and "warning on ID" (as warning('off', ID) does)
+//                                   MS milliseconds on, as on a Ctrl-C), "octave-interrupt
+//                                   MS" (the same of the stand-in for Octave's flag, with
+//                                   MEXHOST_OCTAVE_FLAG=1), "warning off ID" and "warning on
+//                                   ID" (as warning('off', ID) does)
 // An ARG is a number or a comma-separated list (a row vector), "[]", or CLASS:VALUES with CLASS
 // one of double single char logical int8 uint16 complex sparse cell struct handle, and
 // "empty:RxC" for an empty double array of that shape. For each call it prints what the module
@@ -36,6 +38,7 @@ struct Interrupts {
   void (*RaiseAfter)(unsigned);
 };
 Interrupts interrupts = {nullptr, nullptr};
+void (*raise_octave_after)(unsigned) = nullptr;
 
 std::string Quote(const std::string &text) {
   std::string out = "\"";
@@ -228,6 +231,10 @@ int RunScript(Module &module, std::istream &in) {
         return 2;
       }
       HostSetWarning(name, value == "on");
+    } else if (verb == "octave-interrupt") {
+      unsigned long milliseconds = 0;
+      words >> milliseconds;
+      if (raise_octave_after) raise_octave_after(unsigned(milliseconds));
     } else if (verb == "unset") {
       words >> name;
       SetEnvironmentVariableA(name.c_str(), nullptr);
@@ -252,6 +259,9 @@ int main(int argc, char **argv) {
     interrupts.RaiseAfter = reinterpret_cast<void (*)(unsigned)>(
         reinterpret_cast<void (*)()>(GetProcAddress(ut, "mexhostRaiseInterruptAfter")));
   }
+  if (HMODULE octave = HostLoadOctaveFlag())
+    raise_octave_after = reinterpret_cast<void (*)(unsigned)>(
+        reinterpret_cast<void (*)()>(GetProcAddress(octave, "mexhostRaiseOctaveInterruptAfter")));
   Module module = {HostModulePath(argv), nullptr, nullptr};
   if (!Load(module)) return 2;
   int status = 0;

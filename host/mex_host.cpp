@@ -251,6 +251,13 @@ HMODULE HostLoadInterruptLibrary() {
   return LoadBesideHost("libut.dll");
 }
 
+HMODULE HostLoadOctaveFlag() {
+  char with[4];
+  if (GetEnvironmentVariableA("MEXHOST_OCTAVE_FLAG", with, sizeof with) != 1 || with[0] != '1')
+    return nullptr;
+  return LoadBesideHost("octave_flag.dll");
+}
+
 MexFunction HostLoadModule(const char *path, HMODULE *module, std::string *why) {
   *module = LoadModule(path);
   if (!*module) {

@@ -54,6 +54,9 @@ void HostSetWarning(const std::string &id, bool on);
 // The libut.dll beside the host executable, loaded unless MEXHOST_WITHOUT_LIBUT=1 stands for
 // a host without it; null where not loaded.
 HMODULE HostLoadInterruptLibrary();
+// The stand-in for Octave's interrupt flag beside the host (octave_flag.dll, Windows only),
+// loaded where MEXHOST_OCTAVE_FLAG=1; null where not loaded.
+HMODULE HostLoadOctaveFlag();
 
 // Whether a library of that file name is loaded.
 bool HostLibraryLoaded(const char *name);

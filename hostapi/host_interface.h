@@ -12,14 +12,17 @@
 //   loaded: where the bridge's caller makes its own arrays and the instrument is taken;
 // - `HostError(id, text)`, which ends the call with TEXT and, where the host can carry one,
 //   the identifier ID (`mexErrMsgIdAndTxt`); it does not return (see the rule of leaving);
-// - `HostInterruptPending()`, whether the user has pressed Ctrl-C and the host has not yet
-//   acted on it; false in a host that cannot tell. Asked before the instrument is opened and
-//   between records, so it must cost next to nothing;
-// - `HostTakeInterrupt(nlhs)`, called once an interrupted call holds nothing and has emptied
-//   its output slots: true where the host itself reports the interrupt as it usually does once
-//   the call returns (the call then returns), false where the call is to end with an error
-//   that says so instead; where the host's own flag would stop the next call too, the error
-//   stands for it and the flag is cleared;
+// - `HostInterruptPending(taken, records)`, whether the user has pressed Ctrl-C and the host
+//   has not yet acted on it, TAKEN of the call's RECORDS taken so far; false in a host that
+//   cannot tell. Asked before the instrument is opened, once it is set up and between
+//   records, so it must cost next to nothing;
+// - `HostTakeInterrupt(nlhs, text)`, called once an interrupted call holds nothing and has
+//   emptied its output slots, TEXT the error that says after which record: where the host
+//   raises its own interrupt (Octave) it says TEXT and raises it, and does not return; true
+//   where the host itself reports the interrupt as it usually does once the call returns (the
+//   call then returns), false where the call is to end with the error instead; where the
+//   host's own flag would stop the next call too, the error stands for it and the flag is
+//   cleared;
 // - `HostWarning(id, text)`, the host's warning with the identifier ID where it has one (so
 //   that `warning('off', id)` silences it), its plain warning where it has only that, nothing
 //   where it has none. It may be given at any moment of a call: before `HostReadyForDriver`

@@ -6,6 +6,8 @@
 
 #include "platform.h"
 
+#include <cstdint>
+
 #include "../host_interface.h"
 
 extern "C" {
@@ -34,9 +36,10 @@ void HostReadyForDriver();
 // Ends the call with TEXT, and ID for the caller's host to raise it with (bridge/qv5_bridge.cpp).
 [[noreturn]] void HostError(const char *id, const char *text);
 
-// Whether the caller's module has asked the bridge to stop, on a Ctrl-C in its host.
-bool HostInterruptPending();
+// Whether the caller's module has asked the bridge to stop, on a Ctrl-C in its host; TAKEN
+// of RECORDS is what the module says if it returns before the bridge's answer.
+bool HostInterruptPending(std::uint32_t taken, std::uint32_t records);
 // The caller's module reports the interrupt: the call ends with the error, which it raises.
 inline bool HostTakeInterrupt(int, const char *) { return false; }
-// The warning goes to the caller's module, which gives it to its host before the call waits.
+// The warning goes to the caller's module at once, which gives it to its host while it waits.
 void HostWarning(const char *id, const char *text);

@@ -3,6 +3,8 @@
 
 #include "platform.h"
 
+#include <cstdint>
+
 #include "../host_interface.h"
 
 #include <mex.h>
@@ -39,7 +41,7 @@ inline volatile sig_atomic_t *OctaveInterruptState() {
       static_cast<volatile sig_atomic_t *>(GetGlobalProcAddress("octave_interrupt_state"));
   return state;
 }
-inline bool HostInterruptPending() {
+inline bool HostInterruptPending(std::uint32_t, std::uint32_t) {
   volatile sig_atomic_t *state = OctaveInterruptState();
   return state && *state > 0;
 }

@@ -4,6 +4,8 @@
 
 #include "platform.h"
 
+#include <cstdint>
+
 #include "../host_interface.h"
 #include "../matlab_interrupts.h"
 
@@ -90,7 +92,7 @@ inline void HostReadyForDriver() {}
   abort(); // not reached: the host's error operation does not return
 }
 
-inline bool HostInterruptPending() { return MatlabInterruptPending(); }
+inline bool HostInterruptPending(std::uint32_t, std::uint32_t) { return MatlabInterruptPending(); }
 
 // MATLAB's interrupt flag, as matlab_interrupts.h finds it.
 // How MATLAB reports a flag left raised once an extension has returned is not the same in

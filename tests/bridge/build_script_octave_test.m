@@ -35,7 +35,8 @@ function failures = build_script_octave_test (source)
     rmpath (here);
     for k = 1:numel (commands)
       want = {["-DQV5_COMMAND=" commands{k}], "-o", fullfile(there, [commands{k} ".mex"]), ...
-              fullfile(here, "client.cpp"), fullfile(here, "protocol.cpp")};
+              fullfile(here, "module_link.cpp"), fullfile(here, "module_call.cpp"), ...
+              fullfile(here, "messages.cpp"), fullfile(here, "protocol.cpp")};
       if (! any (cellfun (@(call) isequal (call, want), mex_calls)))
         printf ("FAIL %s: no mex call %s\n", commands{k}, strjoin (want, " "));
         failures += 1;

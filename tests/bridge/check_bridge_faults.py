@@ -6,7 +6,9 @@ once), bridges that die before, between or during calls (just started, idle, aft
 while the mapping grows, a driver that crashes, bridges killed at random), answers that arrive
 broken, a module and a bridge of different versions, a command the bridge does not know, two
 hosts calling at once, a host that cannot make an array while another host calls, a host
-killed in a long opening, a process that makes every name the bridge once used, folders and a
+killed in a long opening, a process that makes every name the bridge once used, bridges killed
+0 to 150 ms after they appear, warnings given at any moment of a call, the handles the host
+keeps inheritable, folders and a
 PATH of other characters and lengths, a large environment, the driver's standard error,
 clearing the module, and memory given back after a large call. Each fault gives its fixed
 text, the host lives on, the next call captures as a call before the fault did, and once the
@@ -451,6 +453,131 @@ def check_killed_bridges(args, kills=60):
     return problems
 
 
+def timed_warnings(answer):
+    """ANSWER's warnings, each with the seconds before the call's end at which it came."""
+    if not answer:
+        return []
+    return [(line[len("warning: "):], answer["end"] - at)
+            for line, at in zip(answer["lines"], answer["times"]) if line.startswith("warning: ")]
+
+
+# Bridges killed once, this many ms after their process appears, while the first one answers
+# its Hello late (slow-start): before it has taken the call, also while Windows starts it.
+KILL_DELAYS_MS = [0, 0, 1, 2, 3, 5, 7, 9, 12, 15, 20, 30, 40, 50, 60, 75, 90, 100, 125, 150]
+
+
+def check_killed_as_started(args):
+    """A bridge killed 0 to 150 ms after its process appears, before it has taken the call:
+    each call captures from a second bridge, never "could not be started"."""
+    problems = []
+    folder = os.path.join(args.work, "killed-as-started")
+    lay_out(args, folder, "spoiling")
+    results = []
+    for delay in KILL_DELAYS_MS:
+        mark = fresh(os.path.join(args.work, "killed-as-started-mark"))
+        host = Host(args, folder, {"QV5_BRIDGE_SPOIL": "slow-start",
+                                   "QV5_BRIDGE_SPOIL_MARK": windows_path(mark)})
+        killed = []
+
+        def kill():
+            give_up = time.time() + 10
+            while not killed and time.time() < give_up:
+                for pid in bridges(folder):
+                    time.sleep(delay / 1000.0)
+                    try:
+                        os.kill(pid, signal.SIGKILL)
+                        killed.append(pid)
+                    except OSError:
+                        pass
+                    break
+                time.sleep(0.0005)
+
+        killer = threading.Thread(target=kill)
+        killer.start()
+        got = host.call()
+        killer.join()
+        results.append((delay, got and got.get("error")))
+        if not killed or not captured(got):
+            problems.append("killed %d ms after it appeared (%s): the call gave %r" %
+                            (delay, "killed" if killed else "not killed",
+                             got and got.get("error")))
+        host.close()
+    if not none_left(folder):
+        problems.append("a bridge process is left after the hosts ended")
+    return problems
+
+
+def check_late_warnings(args):
+    """Warnings given at any moment of a call reach the host as they are given: after each
+    record while the driver is at work, and just before the Answer, also in a call that made
+    no array; a call that gives none shows none."""
+    problems = []
+    folder = os.path.join(args.work, "late-warnings")
+    lay_out(args, folder, "spoiling")
+    host = Host(args, folder, module="scopeseries")
+    paced = host.call({"QV5_BRIDGE_SPOIL": "warn-records", "QV5_SIM_UNPACED": None,
+                       "MEXHOST_SHAPES_ONLY": "1"}, "call 1 1e3 100 4 4 4")
+    texts = [w for w, _ in timed_warnings(paced)]
+    want = ["qv5:testLate record %d taken" % k for k in (1, 2, 3)]
+    if not paced or paced.get("error") or texts != want or timed_warnings(paced)[0][1] < 0.15:
+        problems.append("during the records: %r, expected %r, the first well before the end" %
+                        (paced and (paced.get("error"), timed_warnings(paced)), want))
+    for line, what in (("call 1 1e6 500 4 4 1", "a call that captures"),
+                       ("call 1 1e6 500 4 4", "a call that made no array")):
+        got = host.call({"QV5_BRIDGE_SPOIL": "warn-answer", "QV5_SIM_UNPACED": "1"}, line)
+        if not got or got["warnings"] != ["qv5:testLate given before the answer"]:
+            problems.append("%s: %r" % (what, got and got["warnings"]))
+    for line in ("call 1 1e6 500 4 4 1", "call 1 1e6 500 4 4"):
+        got = host.call({"QV5_BRIDGE_SPOIL": None}, line)
+        if not got or got["warnings"]:
+            problems.append("%s gave no warning, yet the host showed %r" %
+                            (line, got and got["warnings"]))
+    host.close()
+    if not none_left(folder):
+        problems.append("a bridge process is left after the host ended")
+    return problems
+
+
+def inheritable(args, name, pid):
+    """How many of process PID's handles (its executable NAME) a child would inherit."""
+    out = subprocess.run(["wine", args.handle_count, "--inheritable", name],
+                         capture_output=True, text=True, check=True).stdout
+    for line in out.splitlines():
+        words = line.split()
+        if len(words) == 3 and int(words[1]) == pid:
+            return int(words[2])
+    return None
+
+
+def windows_pids(args, name):
+    out = subprocess.run(["wine", args.handle_count, "--inheritable", name],
+                         capture_output=True, text=True, check=True).stdout
+    return [int(line.split()[1]) for line in out.splitlines() if len(line.split()) == 3]
+
+
+def check_inherited_handles(args):
+    """Which handle is whose: once the bridge has started, the host holds no more handles a
+    child of its own would inherit than before; the channel's are the bridge's alone."""
+    problems = []
+    folder = os.path.join(args.work, "inherited")
+    lay_out(args, folder, "bridge")
+    # Other tests' hosts may run beside: this one is the one that was not.
+    others = set(windows_pids(args, "matlab.exe"))
+    host = Host(args, folder)
+    time.sleep(1.5)  # the host up, its module loaded, no bridge yet
+    hosts = [p for p in windows_pids(args, "matlab.exe") if p not in others]
+    before = inheritable(args, "matlab.exe", hosts[0]) if len(hosts) == 1 else None
+    got = host.call()
+    after = inheritable(args, "matlab.exe", hosts[0]) if len(hosts) == 1 else None
+    if not captured(got) or before is None or before != after:
+        problems.append("the host had %r inheritable handles before the bridge started, %r "
+                        "after (the call: %r)" % (before, after, got and got.get("error")))
+    host.close()
+    if not none_left(folder):
+        problems.append("a bridge process is left after the host ended")
+    return problems
+
+
 def check_driver_stderr(args):
     """What the driver writes to its standard error reaches the host's, as in a 32-bit host."""
     problems = []
@@ -560,6 +687,8 @@ def main():
     parser.add_argument("--old-bridge", required=True, help="a bridge of the version before")
     parser.add_argument("--stand-in", required=True, help="a program that is no bridge")
     parser.add_argument("--squatter", required=True, help="the process that makes names first")
+    parser.add_argument("--handle-count", required=True,
+                        help="the helper that counts a process's handles")
     parser.add_argument("--sim", required=True, help="the folder of the simulated driver")
     parser.add_argument("--crash-report", required=True,
                         help="a crash debugger that holds a crashed process, as Windows' "
@@ -584,6 +713,10 @@ def main():
                ("folders of Cyrillic and CJK over 260", lambda: check_other_characters(args)),
                ("the longest PATH and a large environment", lambda: check_large_environment(args)),
                ("bridges killed at random", lambda: check_killed_bridges(args)),
+               ("bridges killed 0 to 150 ms after they appear",
+                lambda: check_killed_as_started(args)),
+               ("warnings at any moment of a call", lambda: check_late_warnings(args)),
+               ("the channel's handles the bridge's alone", lambda: check_inherited_handles(args)),
                ("the driver's standard error", lambda: check_driver_stderr(args)),
                ("a first call that outgrows the mapping", lambda: check_outgrown(args)),
                ("clearing the module", lambda: check_clear(args)),

@@ -1,6 +1,7 @@
 // Prints, for each process whose executable has one of the given names, its handle count and
-// how many of them are semaphores:
-//   handle_count NAME...   ->  "NAME PID HANDLES SEMAPHORES" lines
+// how many of them are semaphores, or how many a child would inherit:
+//   handle_count NAME...                ->  "NAME PID HANDLES SEMAPHORES" lines
+//   handle_count --inheritable NAME...  ->  "NAME PID INHERITABLE" lines
 // Or loads and releases a DLL N times after a first load, and says what its own process held
 // before and after: fails when that grew by more than two handles (Wine opens one for itself
 // now and then) or 256 KiB, which a DLL that leaves one handle or a page at each load does by
@@ -34,6 +35,7 @@ struct HandleTable {
 };
 typedef LONG(WINAPI *QuerySystem)(ULONG, void *, ULONG, ULONG *);
 const ULONG kSystemHandleInformation = 16;
+const UCHAR kInherit = 0x2; // OBJ_INHERIT, of a handle's flags
 
 // Every handle of the system, or null; the caller frees it.
 HandleTable *AllHandles() {
@@ -49,15 +51,16 @@ HandleTable *AllHandles() {
 }
 
 struct Held {
-  unsigned Handles, Semaphores;
+  unsigned Handles, Semaphores, Inheritable;
 };
 
 Held HeldBy(const HandleTable *table, DWORD process, int semaphore_type) {
-  Held held = {0, 0};
+  Held held = {0, 0, 0};
   for (ULONG k = 0; k < table->Count; ++k) {
     if (table->Handles[k].Process != process) continue;
     ++held.Handles;
     held.Semaphores += table->Handles[k].Type == semaphore_type;
+    held.Inheritable += (table->Handles[k].Flags & kInherit) != 0;
   }
   return held;
 }
@@ -116,6 +119,7 @@ int Loads(int count, const char *dll) {
 
 int main(int argc, char **argv) {
   if (argc == 4 && std::strcmp(argv[1], "--loads") == 0) return Loads(std::atoi(argv[2]), argv[3]);
+  bool inheritable = argc > 1 && std::strcmp(argv[1], "--inheritable") == 0;
   int semaphore_type = SemaphoreType();
   HandleTable *table = AllHandles();
   if (!table) return 2;
@@ -123,11 +127,14 @@ int main(int argc, char **argv) {
   PROCESSENTRY32 entry = {};
   entry.dwSize = sizeof entry;
   for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-    for (int i = 1; i < argc; ++i) {
+    for (int i = inheritable ? 2 : 1; i < argc; ++i) {
       if (_stricmp(entry.szExeFile, argv[i]) != 0) continue;
       Held held = HeldBy(table, entry.th32ProcessID, semaphore_type);
-      std::printf("%s %lu %u %u\n", entry.szExeFile, entry.th32ProcessID, held.Handles,
-                  held.Semaphores);
+      if (inheritable)
+        std::printf("%s %lu %u\n", entry.szExeFile, entry.th32ProcessID, held.Inheritable);
+      else
+        std::printf("%s %lu %u %u\n", entry.szExeFile, entry.th32ProcessID, held.Handles,
+                    held.Semaphores);
     }
   }
   return 0;

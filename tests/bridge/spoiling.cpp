@@ -10,16 +10,22 @@
 //   answer-slot     the Answer's last slot names an array that was never made
 //   answer-twice    the Answer names one array in two slots
 //   answer-text     the Answer's printed text claims 2 GB
-//   hello-layout    the Hello carries the fingerprint of a layout with one more field, as a
-//                   build whose messages changed without a new version does
+//   hello-layout    the Hello's header carries the fingerprint of a layout with one more
+//                   field, as a build whose messages changed without a new version does
 //   call-unread     the bridge reads each call as one byte shorter than it came, as a bridge
 //                   of another build may
 //   die-start       the bridge ends before its Hello, once: only while the file that
 //                   QV5_BRIDGE_SPOIL_MARK names is missing, which it then makes
 //   die-sizes       the bridge ends once it has sent the Sizes
+//   slow-start      the bridge answers its Hello 300 ms late, once: as die-start
+//   warn-records    the capture warns (qv5:testLate) after each record taken, while the
+//                   driver is at work, as a long call's progress does
+//   warn-answer     the capture warns (qv5:testLate) just before the Answer goes, also for a
+//                   call that made no array
+#include <cstdio>
 #include <cstring>
 
-#include "protocol.h"
+#include "bridge.h"
 
 namespace {
 
@@ -36,27 +42,37 @@ void Spoil(BridgeSizes &sizes) {
 }
 
 void Spoil(BridgeAnswer &answer) {
+  if (Spoiled("warn-answer")) HostWarning("qv5:testLate", "given before the answer");
   if (Spoiled("answer-slot")) answer.Given[answer.Slots - 1] = 7;
   if (Spoiled("answer-twice") && answer.Slots >= 2) answer.Given[1] = answer.Given[0];
   if (Spoiled("answer-text")) answer.PrintedLength = 0x7fffffffu;
 }
 
-void Spoil(BridgeHello &hello) {
+// Whether this is the first bridge to get here since the mark QV5_BRIDGE_SPOIL_MARK names was
+// removed: it makes the mark.
+bool FirstToMark() {
   wchar_t mark[MAX_PATH];
   DWORD length = GetEnvironmentVariableW(L"QV5_BRIDGE_SPOIL_MARK", mark, MAX_PATH);
-  if (Spoiled("die-start") && length > 0 && length < MAX_PATH &&
-      CreateFileW(mark, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr) !=
-          INVALID_HANDLE_VALUE)
-    TerminateProcess(GetCurrentProcess(), 1);
-  if (!Spoiled("hello-layout")) return;
-  BridgeLayout wider = LayoutOfMessages();
-  std::uint32_t extra = 0;
-  Field(wider, extra);
-  hello.Fingerprint = wider.Hash;
+  return length > 0 && length < MAX_PATH &&
+         CreateFileW(mark, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr) !=
+             INVALID_HANDLE_VALUE;
 }
+
+void Spoil(BridgeHello &) {
+  if (Spoiled("die-start") && FirstToMark()) TerminateProcess(GetCurrentProcess(), 1);
+  if (Spoiled("slow-start") && FirstToMark()) Sleep(300);
+}
+
+void Spoil(BridgeWarning &) {}
 
 void Spoil(BridgeReader &call) {
   if (Spoiled("call-unread") && call.Size > 0) call.Size -= 1;
+}
+
+void SpoilQuestion(std::uint32_t taken) {
+  char text[32];
+  std::snprintf(text, sizeof text, "record %u taken", unsigned(taken));
+  if (Spoiled("warn-records") && taken > 0) HostWarning("qv5:testLate", text);
 }
 
 void Spoil(BridgeKind sent) {
@@ -65,9 +81,15 @@ void Spoil(BridgeKind sent) {
 
 void Spoil(BridgeHeader &header) {
   if (header.Kind == kBridgeSizes && Spoiled("sizes-kind")) header.Kind = kBridgeMade;
+  if (header.Kind == kBridgeHello && Spoiled("hello-layout")) {
+    BridgeLayout wider = LayoutOfMessages();
+    std::uint32_t extra = 0;
+    Field(wider, extra);
+    header.Fingerprint = wider.Hash;
+  }
   if (header.Kind != kBridgeAnswer) return;
   if (Spoiled("answer-magic")) header.Magic ^= 0xff;
-  if (Spoiled("answer-version")) header.Version += 1;
+  if (Spoiled("answer-version")) header.Fingerprint += 1;
   if (Spoiled("answer-length")) header.Length = 0xfffffff0u;
   if (Spoiled("answer-short")) header.Length -= 4;
   if (Spoiled("answer-kind")) header.Kind = kBridgeCall;

@@ -7,7 +7,8 @@ saying after which record, and the flag cleared so that the next call captures; 
 already up ends the call before the instrument is opened; that a host without libut.dll gets the
 whole series; that one record runs to its end in a host that runs the driver itself, while
 through the bridge (--bridge) the call returns at once, the next call waits for the bridge to
-end it (a Ctrl-C ending that wait too) and captures, and the instrument is held while the
+end it (a second Ctrl-C ending that wait and that bridge, the next call starting a new one)
+and captures, Octave's flag read as well as MATLAB's, and the instrument is held while the
 bridge finishes the record and free once it has closed it; that a flag raised while the
 instrument opens (QV5_SIM_OPEN_MS) ends the call once it is set up, before its record. And that
 the long-call warning comes once the instrument is set up, at the rate it took, and reaches the
@@ -144,12 +145,23 @@ def main():
         calls = runner.run("scopegrab", paced + [grab, "interrupt 500", "call 1 1e3 2000 4 4",
                                                  "interrupt 300", grab, grab])
         took = calls[2]["end"] - calls[1]["end"] if len(calls) == 4 else 0
-        expect("a Ctrl-C while the bridge ends the abandoned call ends the wait (%.2f s), and the "
-               "next call captures" % took, len(calls) == 4 and took < 0.6
+        then = calls[3]["end"] - calls[2]["end"] if len(calls) == 4 else 0
+        expect("a Ctrl-C while the bridge ends the abandoned call ends the wait (%.2f s) and that "
+               "bridge, and the next call captures from a new one at once (%.2f s)" % (took, then),
+               len(calls) == 4 and took < 0.6 and then < 0.8
                and calls[2].get("error")
                == "ERROR : interrupted while qv5_bridge.exe ended the call before\n"
                and calls[2].get("identifier") == "qv5:interrupted"
                and calls[3].get("error") is None and output(calls[3], 1) == "500x2", calls)
+        # Octave's flag, in whichever module exports it, as well as MATLAB's.
+        calls = runner.run("scopegrab", paced + [grab, "octave-interrupt 500",
+                                                 "call 1 1e3 2000 4 4", grab],
+                           env={"MEXHOST_WITHOUT_LIBUT": "1", "MEXHOST_OCTAVE_FLAG": "1"})
+        took = calls[1]["end"] - calls[0]["end"] if len(calls) == 3 else 0
+        expect("through the bridge Octave's flag returns one record at once too (%.2f s)" % took,
+               len(calls) == 3 and took < 0.8
+               and calls[1].get("error") == "ERROR : interrupted after record 0 of 1\n"
+               and calls[2].get("error") is None and output(calls[2], 1) == "500x2", calls)
     else:
         expect("one record runs to its end, the flag left to the host",
                len(calls) >= 2 and calls[1].get("error") is None

@@ -35,10 +35,12 @@ COMMON_CONTENTS = ["Contents.m", "INSTALL.txt", "LICENSE", "examples/capture_dem
                    "examples/series_average.m", "examples/stamp_loop.m", "simulator/README.txt",
                    "simulator/qv5_m.dll", "win64/Contents.m", "win64/README.txt", "win64/qv5_bridge.exe",
                    "win64/source/build_bridge_modules.m", "win64/source/channel.h",
-                   "win64/source/client.cpp", "win64/source/host_interface.h",
+                   "win64/source/host_interface.h", "win64/source/interrupted.h",
                    "win64/source/matlab_interrupts.h",
-                   "win64/source/protocol.cpp",
-                   "win64/source/protocol.h"]
+                   "win64/source/messages.cpp", "win64/source/messages.h",
+                   "win64/source/module.h", "win64/source/module_call.cpp",
+                   "win64/source/module_link.cpp", "win64/source/module_texts.h",
+                   "win64/source/protocol.cpp", "win64/source/protocol.h"]
 
 
 def contents(commands):
