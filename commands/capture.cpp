@@ -34,7 +34,7 @@ const char kNotLoadedId[] = "qv5:driverNotLoaded";
 const char kIncompleteId[] = "qv5:driverIncomplete";
 const char kNotFoundId[] = "qv5:deviceNotFound";
 const char kDriverCallId[] = "qv5:driverCall"; // any step of configuring or measuring refused
-const char kLongCallId[] = "qv5:longCall"; // the warning and the progress alike
+const char kLongCallId[] = "qv5:longCall";     // the warning and the progress alike
 
 // What a call holds, released before it returns or reports a failure.
 struct Held {
