@@ -7,7 +7,7 @@
 const char kInterruptedId[] = "qv5:interrupted";
 const unsigned kInterruptedRoom = 64; // the room of the text below, with its zero
 
-// "ERROR : interrupted after record TAKEN of RECORDS", into TEXT.
+// The error saying that the call stopped after record TAKEN of RECORDS, into TEXT.
 inline void InterruptedText(char (&text)[kInterruptedRoom], unsigned taken, unsigned records) {
   std::snprintf(text, sizeof text, "ERROR : interrupted after record %u of %u\n", taken, records);
 }
