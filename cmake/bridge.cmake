@@ -11,8 +11,8 @@ target_link_libraries(host_api_bridge INTERFACE platform)
 function(add_bridge target dir send)
   set(source ${CMAKE_SOURCE_DIR})
   add_executable(${target} ${source}/bridge/qv5_bridge.cpp ${source}/bridge/protocol.cpp ${send}
-                 ${source}/commands/capture.cpp ${QV5_PLATFORM_SOURCES}
-                 $<TARGET_OBJECTS:instrument_driver>)
+                 ${source}/commands/capture.cpp ${source}/commands/record_file.cpp
+                 ${QV5_PLATFORM_SOURCES} $<TARGET_OBJECTS:instrument_driver>)
   target_include_directories(${target} PRIVATE ${source}/bridge ${source}/commands ${source}/driver
                              ${source}/hostapi)
   target_link_libraries(${target} PRIVATE host_api_bridge shell32) # shell32: the lock's folder

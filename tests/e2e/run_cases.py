@@ -133,6 +133,13 @@ IDENTIFIERS = [(r"ERROR : \w+ gives at most \d+ outputs\n", "qv5:tooManyOutputs"
                (r"ERROR : #samples must be between ", "qv5:samples"),
                (r"ERROR : count must be at least 1\n", "qv5:count"),
                (r"ERROR : #samples \* count must be at most ", "qv5:seriesTooLong"),
+               (r"ERROR : \(2 \* #samples \+ 1\) \* count must be at most ", "qv5:seriesTooLong"),
+               (r"ERROR : filename must be text", "qv5:fileNotText"),
+               (r"ERROR : .* exists already: a series never replaces a file\n", "qv5:fileExists"),
+               (r"ERROR : cannot make .*: no such folder\n", "qv5:fileNoFolder"),
+               (r"ERROR : cannot make .*: the folder may not be written\n", "qv5:fileNotWritable"),
+               (r"ERROR : cannot write ", "qv5:fileWrite"),
+               (r"ERROR : interrupted after record ", "qv5:interrupted"),
                (r"Failed to load library ", "qv5:driverNotLoaded"),
                (r"ERROR : qv5_m\.dll has no entry point ", "qv5:driverIncomplete"),
                (r"ERROR : Device QV5 not found!!\n", "qv5:deviceNotFound"),
@@ -252,7 +259,12 @@ def expand(row, lists):
 
 
 CASE_FIELDS = ("name", "command", "nlhs", "args", "env", "driver", "error", "printed", "trace",
-               "outputs", "mode", "request", "series_count", "settings")
+               "outputs", "mode", "request", "series_count", "settings", "file", "existing", "text")
+# A case's files, in the scratch folder the host runs in: "file", one the call makes (none
+# beforehand, there afterwards); "existing", one made beforehand that must stay as it was.
+# "text": the case gives a text input, which a host without the checks' operations and the
+# bridge (for now) cannot read: left out there.
+EXISTING = b"a file of the user's own\n"
 
 
 def load_table(path, commands=None):
@@ -344,6 +356,9 @@ def main():
                         help="the host lacks the operations the input checks use: leave out "
                              "the cases of refused input classes")
     parser.add_argument("--tz", help="the local time zone of the host process")
+    parser.add_argument("--without-text", action="store_true",
+                        help="the host cannot pass a text input on: leave out the cases that "
+                             "give one")
     parser.add_argument("--without-identifiers", action="store_true",
                         help="the errors reach the host without their identifiers: the host "
                              "lacks mexErrMsgIdAndTxt, as R11 does")
@@ -356,6 +371,10 @@ def main():
     cases = load_table(args.cases, args.commands.split(";"))
     if args.host_without_checks:
         cases = [c for c in cases if "must be a real double" not in (c.get("error") or "")]
+    if args.host_without_checks or args.without_text:
+        cases = [c for c in cases if not c.get("text")]
+    if args.rounds > 1:  # a file a call made is there in the next round
+        cases = [c for c in cases if "file" not in c]
 
     groups = {}
     for case in cases:
@@ -387,6 +406,12 @@ def main():
                 script.append("set %s %s" % (name, value) if value else "unset %s" % name)
             script.append("set QV5_SIM_TRACE %s" % (windows_path(trace) if windows else trace))
             script.append("call %d %s" % (case["nlhs"], " ".join(case["args"])))
+            for name in [case.get("file"), case.get("existing")]:
+                if name and os.path.exists(os.path.join(args.work, name)):
+                    os.remove(os.path.join(args.work, name))
+            if case.get("existing"):
+                with open(os.path.join(args.work, case["existing"]), "wb") as f:
+                    f.write(EXISTING)
         env = dict(os.environ)
         if args.tz:
             env["TZ"] = args.tz
@@ -409,6 +434,12 @@ def main():
             lines = open(trace).read().splitlines() if os.path.exists(trace) else []
             problems = check(case, call, lines, window, not args.without_identifiers) \
                 if call else ["no answer from the host"]
+            if case.get("file") and not os.path.isfile(os.path.join(args.work, case["file"])):
+                problems.append("no file %s" % case["file"])
+            if case.get("existing"):
+                with open(os.path.join(args.work, case["existing"]), "rb") as f:
+                    if f.read() != EXISTING:
+                        problems.append("the existing file %s was changed" % case["existing"])
             if problems:
                 failed += 1
                 print("FAIL %s\n  %s" % (case["name"], "\n  ".join(problems)))
