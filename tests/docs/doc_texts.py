@@ -22,9 +22,11 @@ from run_cases import expected_identifier, load_table  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bridge"))
 from check_bridge_faults import BROKEN, BUSY, ENDED, FAULT_TEXTS, NOT_STARTED, OTHER_VERSION  # noqa: E402,E501
 from check_bridge_faults import UNKNOWN_COMMAND  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "records"))
+from record_texts import RECORD_FILE_TEXTS  # noqa: E402
 
 # The texts of our own: the failures, the error-code line and the usage texts' first lines.
-MESSAGE = re.compile(r"^(ERROR : |ERRORCODE : |Failed to load library |Four input |Five input )")
+MESSAGE = re.compile(r"^(ERROR : |ERRORCODE : |Failed to load library |Four input |Five (or six )?input )")
 
 
 def readme_block(path, tag):
@@ -165,10 +167,12 @@ def help_messages(path):
 
 
 def matches(documented, expected):
-    """A documented message stands for an expected text: NAME and N are placeholders, and
-    "0x..h  N" stands for any code and length."""
+    """A documented message stands for an expected text: NAME, FILE (a file's name), "record k"
+    and "of N" are placeholders, and "0x..h  N" stands for any code and length."""
     pattern = re.escape(documented.rstrip())
     pattern = pattern.replace("NAME", r"\w+").replace(r"0x\.\.h\ \ N", r"0x[0-9a-f]+h\t\d+")
+    pattern = pattern.replace("FILE", r"\S+")
+    pattern = re.sub(r"(record|of)\\ [kN](?![A-Za-z])", r"\1\\ \\d+", pattern)
     return any(re.fullmatch(pattern + r"\s*", text) or re.match(pattern + r"\s", text)
                for text in expected)
 
@@ -257,7 +261,7 @@ def check_help_identifiers(path):
 
 
 def check_messages(cases_path, readme, helps):
-    expected = set(FAULT_TEXTS)
+    expected = set(FAULT_TEXTS) | set(RECORD_FILE_TEXTS)
     for case in load_table(cases_path):
         for key in ("error", "printed"):
             if case.get(key):

@@ -28,6 +28,7 @@ import scipy.io
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from run_cases import parse_calls  # noqa: E402
+from record_texts import FULL_DISK, INTERRUPTED, READ_ONLY, TOO_FULL  # noqa: E402
 
 SERIES = ["1e6", "100", "4", "0.8"]  # 100 samples a record; the count follows
 KILLED_COUNT = 20000  # records of the series killed
@@ -218,8 +219,7 @@ def interrupt(host, args, reference):
     error = calls[0].get("error") if calls else None
     found, why = load(path)
     k = found["m"].shape[1] // 2 if found is not None else -1
-    check(error == "ERROR : interrupted after record %d of 40; the records taken are in "
-          "stopped.mat\n" % k and 0 < k < 40, "Ctrl-C says the records are in the file: %r" % error)
+    check(error == INTERRUPTED % k and 0 < k < 40, "Ctrl-C says the records are in the file: %r" % error)
     check(found is not None and found["t"].size == k, why or "the file holds those %d" % k)
 
 
@@ -256,13 +256,12 @@ def disks(host, args, reference):
                           "call 0 %s 4 char:tiny/x.mat" % " ".join(SERIES)])
         errors = [c.get("error") for c in calls] + [None] * 3
         why, k = prefix_of(os.path.join(full, "x.mat"), reference_of(host, args, 400), 100)
-        check(errors[0] == "ERROR : cannot write record %d to full/x.mat (is the disk full?); "
-              "the records before it are in the file\n" % (k + 1),
+        check(errors[0] == FULL_DISK % (k + 1),
               "a full disk ends the call naming the file: %r" % errors[0])
         check(why is None and k > 0, why or "the %d records before it load" % k)
-        check(errors[1] == "ERROR : cannot make ro/x.mat: the folder may not be written\n",
+        check(errors[1] == READ_ONLY,
               "a folder that may not be written: %r" % errors[1])
-        check(errors[2] == "ERROR : cannot write tiny/x.mat (is the disk full?)\n" and
+        check(errors[2] == TOO_FULL and
               os.listdir(tiny) == ["filler"],
               "a disk too full for the empty file, which is not left: %r" % errors[2])
     finally:
