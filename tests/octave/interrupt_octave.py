@@ -5,7 +5,8 @@ one-second records stops within about one record of the Ctrl-C, with no output a
 for one: the error qv5:interrupted says after which record; asked for none: Octave's own
 interrupt, the rest of the line dropped and no ans), and that the next call captures; that the
 long-call warning is on the screen before the wait, and that warning('off', 'qv5:longCall')
-silences it; that a call of 10 s or less does not warn, one a little longer does.
+silences it; that a call of 10 s or less does not warn, one a little longer does; that with a
+file, the records taken before the Ctrl-C are in it.
 
 usage: interrupt_octave.py --octave OCTAVE --modules DIR --sim DIR
 """
@@ -16,6 +17,7 @@ import re
 import select
 import signal
 import sys
+import tempfile
 import time
 
 PROMPT = b"QV5> "
@@ -147,6 +149,22 @@ def main():
     printed, _ = session.command("c = scopeseries(1e3, 250, 4, 4, 41); disp('long done')")
     expect("a little more than 10 s warns", printed is not None and "about 10 s (41 records of 250 "
            "samples at 1000 Hz)" in printed and "long done" in printed, "printed %r" % printed)
+
+    # With a file, Ctrl-C leaves the records taken in it, and an error that reports the
+    # interrupt says so, naming the file.
+    session.command("setenv('QV5_SIM_UNPACED', '')")
+    path = os.path.join(tempfile.mkdtemp(), "ctrl_c.mat")
+    before, printed, took = session.interrupted(
+        "x = scopeseries(1e3, 1000, 4, 4, 60, '%s')" % path, 2.5)
+    clean = (printed or "").replace("\r", "")
+    said = re.search(r"ERROR : interrupted after record (\d+) of 60; the records taken are in " +
+                     re.escape(path) + "\n", clean)
+    loaded, _ = session.command("r = load('%s'); printf('%%d records\\n', columns(r.m) / 2)" % path)
+    kept = re.search(r"(\d+) records", loaded or "")
+    expect("with a file, Ctrl-C leaves the records taken in it (%s)" % (kept and kept.group(1)),
+           printed is not None and took < 1.5 and kept and int(kept.group(1)) >= 2 and
+           (said is not None and int(said.group(1)) == int(kept.group(1)) or "error" not in clean),
+           "after the Ctrl-C: %r; then %r" % (printed, loaded))
     session.close()
     print("%d failed" % len(failures))
     return 1 if failures else 0
