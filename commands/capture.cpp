@@ -221,7 +221,7 @@ bool Interrupted(Held *held, const Request &request, std::uint32_t done, int nlh
   if (nlhs >= 2) plhs[1] = nullptr;
   if (HostTakeInterrupt(nlhs)) return true;
   char text[kRecordFileNameBytes + 96];
-  if (request.ToFile)
+  if (held && held->File) // the file is made once the instrument is about to open
     std::snprintf(text, sizeof text,
                   "ERROR : interrupted after record %u of %u; the records taken are in %s\n",
                   unsigned(done), unsigned(request.Records), request.FileName);

@@ -223,6 +223,17 @@ def interrupt(host, args, reference):
     check(found is not None and found["t"].size == k, why or "the file holds those %d" % k)
 
 
+def interrupt_before(host, args):
+    """A Ctrl-C already pending ends the call before the instrument is opened, and before the
+    file is made: no file, and a text that does not claim one."""
+    path = fresh(args, "never.mat")
+    calls = host.run(["interrupt 0", "call 1 1e4 100 4 0.8 40 char:never.mat"],
+                     {"QV5_SIM_OPEN_MS": "200"})
+    error = calls[0].get("error") if calls else None
+    check(error == "ERROR : interrupted after record 0 of 40\n" and not os.path.exists(path),
+          "a Ctrl-C before the opening makes no file: %r" % error)
+
+
 def non_latin(host, args):
     name = "測定-données-Ωμ.mat"
     path = fresh(args, name)
@@ -395,6 +406,7 @@ def main():
     every_write(host, args, reference)
     driver_error(host, args, reference)
     interrupt(host, args, reference)
+    interrupt_before(host, args)
     non_latin(host, args)
     if not host.windows:
         disks(host, args, reference)
