@@ -141,12 +141,25 @@ def against_outputs(host, args):
     return found
 
 
+def wait_for(path, process, limit=60):
+    """Seconds until PATH exists (or the process ends)."""
+    start = time.monotonic()
+    while not os.path.exists(path) and process.poll() is None and \
+            time.monotonic() - start < limit:
+        time.sleep(0.001)
+    return time.monotonic() - start
+
+
 def kills(host, args, reference):
-    """SIGKILL of the host at random moments of a long unpaced series."""
+    """SIGKILL of the host at random moments of a long unpaced series: one kill in four while
+    the file is being made, the others while the records come."""
     count = KILLED_COUNT
     whole = fresh(args, "whole.mat")
+    process = host.start(["call 0 %s %d char:whole.mat" % (" ".join(SERIES), count)])
+    appear = wait_for(whole, process)
     start = time.monotonic()
-    host.run(["call 0 %s %d char:whole.mat" % (" ".join(SERIES), count)])
+    process.stdout.read()
+    process.wait()
     span = time.monotonic() - start
     full, why = load(whole)
     if not check(why is None and full["m"].shape == (100, 2 * count), "an unkilled long series"):
@@ -158,7 +171,11 @@ def kills(host, args, reference):
         name = "killed-%d.mat" % n
         path = fresh(args, name)
         process = host.start(["call 0 %s %d char:%s" % (" ".join(SERIES), count, name)])
-        time.sleep(rng.uniform(0, span * 1.1))
+        if n % 4 == 0:
+            time.sleep(rng.uniform(0, appear))
+        else:
+            wait_for(path, process)
+            time.sleep(rng.uniform(0, span))
         process.send_signal(signal.SIGKILL)
         process.wait()
         for stray in os.listdir(args.work):
@@ -171,7 +188,8 @@ def kills(host, args, reference):
         taken.append(k)
         check(why is None, why or "killed after %d records: a whole prefix" % k)
     print("     records at the kills: %s" % taken)
-    check(any(0 < k < count for k in taken), "some kill came partway into the series")
+    check(args.kills < 4 or any(0 < k < count for k in taken),
+          "some kill came partway into the series")
     return full, span
 
 
@@ -235,7 +253,7 @@ def interrupt_before(host, args):
 
 
 def non_latin(host, args):
-    name = "測定-données-Ωμ.mat"
+    name = "測定-données-Ωμ-𝄞.mat"  # 3, 2 and 4 bytes in UTF-8; the last a UTF-16 pair
     path = fresh(args, name)
     calls = host.run(["call 2 %s 3 char:%s" % (" ".join(SERIES), name)])
     check(calls and calls[0].get("error") is None, "a non-Latin name is taken: %r" %
