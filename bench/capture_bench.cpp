@@ -163,6 +163,47 @@ void BM_StampRecords(benchmark::State &state) {
       double(kRecords) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// A series of 1000 records to a file with no outputs, against the same series into memory
+// (one output), the two alternating, which goes first in turns; the file, in the current
+// folder, is removed between calls, outside the timing. The second argument 1: the simulated
+// records take their time, as a real instrument's do.
+const int kFileRecords = 1000;
+const char kBenchFile[] = "qv5_bench_series.mat";
+void BM_FileSeries(benchmark::State &state) {
+  static MexFunction scopeseries = Module("scopeseries");
+  if (state.range(1)) SetEnvironmentVariableA("QV5_SIM_UNPACED", nullptr);
+  std::vector<mxArray *> made;
+  for (double value : {1e6, double(state.range(0)), 4.0, 4.0, double(kFileRecords)})
+    made.push_back(HostScalar(value));
+  mxArray *name = HostCreateArray(HostClass::Char, 1, sizeof kBenchFile - 1);
+  for (std::size_t i = 0; i + 1 < sizeof kBenchFile; ++i)
+    static_cast<unsigned short *>(HostData(name))[i] = static_cast<unsigned char>(kBenchFile[i]);
+  std::vector<const mxArray *> in_memory(made.begin(), made.end()), to_file = in_memory;
+  to_file.push_back(name);
+  double seconds[2] = {0, 0}; // in memory, to the file
+  int first = 0;
+  for (auto _ : state) {
+    first ^= 1;
+    for (int turn = 0; turn < 2; ++turn) {
+      int file = first ^ turn;
+      std::remove(kBenchFile);
+      Clock::time_point t0 = Clock::now();
+      HostCallResult result = HostCall(scopeseries, file ? 0 : 1, file ? to_file : in_memory);
+      seconds[file] += std::chrono::duration<double>(Clock::now() - t0).count();
+      if (result.Failed) state.SkipWithError(result.Error.c_str());
+      HostReleaseOutputs(result);
+    }
+  }
+  std::remove(kBenchFile);
+  SetEnvironmentVariableA("QV5_SIM_UNPACED", "1");
+  for (mxArray *array : made)
+    HostDestroyArray(array);
+  HostDestroyArray(name);
+  double records = double(kFileRecords) * double(state.iterations());
+  state.counters["memory_records_per_s"] = records / seconds[0];
+  state.counters["file_records_per_s"] = records / seconds[1];
+}
+
 // A record from the simulated driver, StartMeasurement and GetMeasurement, against memset of
 // the same bytes.
 void BM_DriverFill(benchmark::State &state) {
@@ -204,6 +245,21 @@ BENCHMARK(BM_SeriesRecords)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond
 BENCHMARK(BM_SeriesRecords)->Arg(50)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StampRecords)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StampRecords)->Arg(50)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileSeries)
+    ->Args({500, 0})
+    ->Iterations(20)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileSeries)
+    ->Args({16384, 0})
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileSeries)
+    ->Args({500, 1})
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DriverFill)->Arg(500)->Arg(65535)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Memset)->Arg(500)->Arg(65535)->Unit(benchmark::kMicrosecond);
 
@@ -257,6 +313,16 @@ int main(int argc, char **argv) {
     double series = collector.Counters["BM_SeriesRecords" + series_name]["records_per_s"];
     double stamps = collector.Counters["BM_StampRecords" + stamp_name]["records_per_s"];
     std::printf("%8d %12.0f %16.0f %6.1f\n", open_ms, series, stamps, series / stamps);
+  }
+  std::printf("\n%d records of N x 2 at 1 MHz through the minimal host, records per second\n",
+              kFileRecords);
+  std::printf("%8s %8s %10s %20s %6s\n", "samples", "paced", "in memory", "to a file, no output",
+              "ratio");
+  for (const char *run : {"500/0/iterations:20", "16384/0/iterations:3", "500/1/iterations:3"}) {
+    auto &counters = collector.Counters[std::string("BM_FileSeries/") + run + "/real_time"];
+    double memory = counters["memory_records_per_s"], file = counters["file_records_per_s"];
+    std::printf("%8d %8s %10.0f %20.0f %6.2f\n", std::atoi(run),
+                std::strstr(run, "/1/") ? "yes" : "no", memory, file, file / memory);
   }
   std::printf("\na simulated record (StartMeasurement, GetMeasurement) against memset of the same "
               "bytes\n");

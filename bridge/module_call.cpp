@@ -136,7 +136,7 @@ void WhileBridgeWorks() {
   }
   link.Stage = kAbandoned;
   char text[kInterruptedRoom];
-  InterruptedText(text, unsigned(done), unsigned(records));
+  InterruptedText(text, sizeof text, unsigned(done), unsigned(records));
   Raise(kInterruptedId, text);
 }
 

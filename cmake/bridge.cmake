@@ -12,7 +12,8 @@ target_link_libraries(host_api_bridge INTERFACE platform)
 function(add_bridge target dir send)
   set(source ${CMAKE_SOURCE_DIR})
   list(TRANSFORM QV5_BRIDGE_PROGRAM_SOURCES PREPEND ${source}/ OUTPUT_VARIABLE program)
-  add_executable(${target} ${program} ${send} ${source}/commands/capture.cpp ${QV5_PLATFORM_SOURCES}
+  add_executable(${target} ${program} ${send} ${source}/commands/capture.cpp
+                 ${source}/commands/record_file.cpp ${QV5_PLATFORM_SOURCES}
                  $<TARGET_OBJECTS:instrument_driver>)
   target_include_directories(${target} PRIVATE ${source}/bridge ${source}/commands ${source}/driver
                              ${source}/hostapi)

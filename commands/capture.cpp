@@ -6,6 +6,7 @@
 
 #include "interrupted.h"
 #include "long_call.h"
+#include "record_file.h"
 #include "time_of_day.h"
 
 namespace {
@@ -23,6 +24,10 @@ const char kFrequencyError[] =
 const char kSamplesError[] = "ERROR : #samples must be between 1 and 65535\n";
 const char kCountError[] = "ERROR : count must be at least 1\n";
 const char kSeriesError[] = "ERROR : #samples * count must be at most 16777216\n";
+// With a file and no outputs the records are held one at a time: the file's limit holds.
+const char kFileSeriesError[] =
+    "ERROR : (2 * #samples + 1) * count must be at most 268435405 with a file and no outputs\n";
+const char kFileNotTextError[] = "ERROR : filename must be text of at most 4095 bytes\n";
 // The identifiers the errors carry where the host has mexErrMsgIdAndTxt, one per cause.
 const char kOutputsId[] = "qv5:tooManyOutputs";
 const char kNotRealDoubleId[] = "qv5:notRealDouble";
@@ -35,17 +40,26 @@ const char kIncompleteId[] = "qv5:driverIncomplete";
 const char kNotFoundId[] = "qv5:deviceNotFound";
 const char kDriverCallId[] = "qv5:driverCall"; // any step of configuring or measuring refused
 const char kLongCallId[] = "qv5:longCall";     // the warning and the progress alike
+const char kFileNotTextId[] = "qv5:fileNotText";
+const char kFileExistsId[] = "qv5:fileExists";
+const char kFileNoFolderId[] = "qv5:fileNoFolder";
+const char kFileDeniedId[] = "qv5:fileNotWritable";
+const char kFileWriteId[] = "qv5:fileWrite"; // a write refused (a full disk) before or in a run
 
-// What a call holds, released before it returns or reports a failure.
+// What a call holds, released before it returns or reports a failure. The file, if any,
+// is closed as the last record left it: it is whole at every moment (record_file.cpp).
 struct Held {
   HMODULE Library;
   bool Open;
+  RecordFile *File;
 };
 
 void Release(Held &held) {
   if (held.Open) InvokeDriver(InstrumentFunctions.ExitInstrument);
   held.Open = false;
-  ReleaseDriver(held.Library);
+  if (held.Library) ReleaseDriver(held.Library);
+  held.Library = nullptr;
+  if (held.File) CloseRecordFile(*held.File);
 }
 
 [[noreturn]] void Fail(Held &held, const char *id, const char *text) {
@@ -81,6 +95,11 @@ struct Request {
   std::uint16_t RecordLength;
   std::uint32_t Records;
   double CH1_Sens, CH2_Sens;
+  // The sixth input of a command that takes a count: the file the records go to as they are
+  // taken, refused before the instrument opens where it is not text.
+  bool ToFile, FileNotText;
+  char FileName[kRecordFileNameBytes];
+  RecordFileRequest Asked;
 };
 
 // The first element of an input that must be a real double; NAME is its usage-text name.
@@ -96,7 +115,8 @@ double ReadInput(Request &request, const HostInputChecks &host, const mxArray *i
   return 0;
 }
 
-void ReadRequest(const CaptureCommand &command, const mxArray *prhs[], Request &request) {
+void ReadRequest(const CaptureCommand &command, int nlhs, int nrhs, const mxArray *prhs[],
+                 Request &request) {
   HostInputChecks host = FindHostInputChecks();
   double samplefreq = ReadInput(request, host, prhs[0], "samplefreq");
   double samples = ReadInput(request, host, prhs[1], "#samples");
@@ -104,6 +124,14 @@ void ReadRequest(const CaptureCommand &command, const mxArray *prhs[], Request &
   request.CH2_Sens = ReadInput(request, host, prhs[3], "sensitivity2");
   double count = command.TakesCount ? ReadInput(request, host, prhs[4], "count") : 1;
   if (request.Error) return;
+  request.ToFile = nrhs > CaptureInputs(command);
+  if (request.ToFile)
+    request.FileNotText = !HostInputText(prhs[5], request.FileName, sizeof request.FileName);
+  // Only a file and no outputs hold one record at a time.
+  bool in_memory = !request.ToFile || nlhs > 0;
+  double inputs[5] = {samplefreq, samples, request.CH1_Sens, request.CH2_Sens, count};
+  for (int i = 0; i < 5; ++i)
+    request.Asked.Inputs[i] = inputs[i];
   // Requests outside the working values' range are refused, never wrapped; the comparisons
   // are on the doubles, so NaN fails them and no conversion can overflow. They are the quiet
   // ones, so that a NaN leaves no invalid flag raised in the host.
@@ -113,8 +141,11 @@ void ReadRequest(const CaptureCommand &command, const mxArray *prhs[], Request &
     request.Error = kSamplesError, request.ErrorId = kSamplesId;
   else if (!std::isgreaterequal(count, 1))
     request.Error = kCountError, request.ErrorId = kCountId;
-  else if (!std::isless(std::trunc(samples) * std::trunc(count), kMaxSeriesSamples + 1.0))
+  else if (in_memory &&
+           !std::isless(std::trunc(samples) * std::trunc(count), kMaxSeriesSamples + 1.0))
     request.Error = kSeriesError, request.ErrorId = kSeriesId;
+  else if (!in_memory && !RecordFileHolds(samples, count))
+    request.Error = kFileSeriesError, request.ErrorId = kSeriesId;
   if (request.Error) return;
   request.SampleFrequency = static_cast<std::uint32_t>(samplefreq);
   request.RecordLength = static_cast<std::uint16_t>(samples);
@@ -131,10 +162,12 @@ void ReadRequest(const CaptureCommand &command, const mxArray *prhs[], Request &
 }
 
 // Where the records, their stamps and the rate and ranges used go; null where not asked for.
+// With a file and no outputs the records are taken one at a time into RecordArray.
 struct Outputs {
   mxArray *SamplesArray, *StampsArray;
   mxArray *Settings; // put into its slot only once the call has succeeded
-  double *Samples, *Stamps, *Used;
+  mxArray *RecordArray;
+  double *Samples, *Stamps, *Used, *Record;
 };
 
 // The results are made before the driver is loaded, so that a host that ends the call in
@@ -142,6 +175,10 @@ struct Outputs {
 Outputs MakeOutputs(const CaptureCommand &command, const Request &request, int nlhs,
                     mxArray *plhs[]) {
   Outputs out = {};
+  if (request.ToFile && nlhs == 0) {
+    out.RecordArray = mxCreateDoubleMatrix(request.RecordLength, 2, mxREAL);
+    return out;
+  }
   out.SamplesArray = plhs[0] =
       mxCreateDoubleMatrix(request.RecordLength, 2 * int(request.Records), mxREAL);
   // The host gives a second slot only when two outputs were asked for.
@@ -192,8 +229,10 @@ bool Interrupted(Held *held, const Request &request, std::uint32_t done, int nlh
   if (held) Release(*held);
   plhs[0] = nullptr; // the host frees what it made and was not given
   if (nlhs >= 2) plhs[1] = nullptr;
-  char text[kInterruptedRoom];
-  InterruptedText(text, unsigned(done), unsigned(request.Records));
+  char text[kRecordFileNameBytes + 96];
+  // The file has its name once the first record is about to be taken.
+  InterruptedText(text, sizeof text, unsigned(done), unsigned(request.Records),
+                  held && held->File && held->File->Named ? request.FileName : nullptr);
   if (HostTakeInterrupt(nlhs, text)) return true;
   HostError(kInterruptedId, text);
 }
@@ -203,12 +242,50 @@ void FindOutputs(Outputs &out) {
   if (out.SamplesArray) out.Samples = mxGetPr(out.SamplesArray);
   if (out.StampsArray) out.Stamps = mxGetPr(out.StampsArray);
   if (out.Settings) out.Used = mxGetPr(out.Settings);
+  if (out.RecordArray) out.Record = mxGetPr(out.RecordArray);
 }
 
-// Loads and binds the driver and opens the instrument.
-Held Open() {
-  Held held = {LoadDriver(kDriverFile), false};
-  if (!held.Library) HostError(kNotLoadedId, "Failed to load library " QV5_DRIVER_FILE "\n");
+// Makes the request's file, whole with no records, before the instrument is opened; a name
+// that is not text, taken, or cannot be made there ends the call with nothing held.
+[[noreturn]] void FailRecordName(Held *held, const Request &request, FileFailure why);
+
+void MakeRecordFile(Request &request, RecordFile &file) {
+  if (request.FileNotText) HostError(kFileNotTextId, kFileNotTextError);
+  GetSystemTime(&request.Asked.Began);
+  FileFailure why = CreateRecordFile(file, request.FileName, request.RecordLength, request.Records,
+                                     request.Asked);
+  if (why != kFileDone) FailRecordName(nullptr, request, why);
+}
+
+// The file could not be made or named: said with the cause, once HELD (if any) is released.
+[[noreturn]] void FailRecordName(Held *held, const Request &request, FileFailure why) {
+  char text[kRecordFileNameBytes + 96];
+  const char *id = kFileWriteId, *form = "ERROR : cannot write %s (is the disk full?)\n";
+  if (why == kFileExists)
+    id = kFileExistsId, form = "ERROR : %s exists already: a series never replaces a file\n";
+  else if (why == kFileNoFolder)
+    id = kFileNoFolderId, form = "ERROR : cannot make %s: no such folder\n";
+  else if (why == kFileDenied)
+    id = kFileDeniedId, form = "ERROR : cannot make %s: the folder may not be written\n";
+  std::snprintf(text, sizeof text, form, request.FileName);
+  if (held) Fail(*held, id, text);
+  HostError(id, text);
+}
+
+// A record that the file refused (a full disk) ends the call; those before it stay there.
+[[noreturn]] void FailRecordFile(Held &held, const Request &request, std::uint32_t record) {
+  char text[kRecordFileNameBytes + 128];
+  std::snprintf(text, sizeof text,
+                "ERROR : cannot write record %u to %s (is the disk full?); the records before it "
+                "are in the file\n",
+                unsigned(record), request.FileName);
+  Fail(held, kFileWriteId, text);
+}
+
+// Loads and binds the driver and opens the instrument; FILE, if any, is held from here on.
+Held Open(RecordFile *file) {
+  Held held = {LoadDriver(kDriverFile), false, file};
+  if (!held.Library) Fail(held, kNotLoadedId, "Failed to load library " QV5_DRIVER_FILE "\n");
   BindInstrumentFunctions(held.Library);
   // A driver that could not close the instrument again is not opened at all.
   if (!InstrumentFunctions.ExitInstrument) FailMissing(held, "ExitInstrument");
@@ -256,18 +333,26 @@ void Configure(Held &held, const CaptureCommand &command, Request &request) {
 // Takes each record: the driver writes it straight into the result, its two channels column
 // after column; the stamp is read once the record has been transferred. False once a Ctrl-C
 // between records has ended the call.
+// With a file, each record goes there once taken, with its stamp, from the result's columns
+// or, with no outputs, from the one record's array.
 bool Measure(Held &held, const Request &request, const Outputs &out, int nlhs, mxArray *plhs[]) {
   std::uint16_t RecordLength = request.RecordLength;
+  if (held.File)
+    SetRecordSettings(*held.File, request.SampleFrequency, request.CH1_Sens, request.CH2_Sens);
   for (std::uint32_t record = 0; record < request.Records; ++record) {
     Check(held, DRIVER(held, StartMeasurement), "ERROR : StartMeasurement()\n");
-    double *CH1_data = out.Samples + std::size_t(2) * record * RecordLength;
+    double *CH1_data =
+        out.Samples ? out.Samples + std::size_t(2) * record * RecordLength : out.Record;
     double *CH2_data = CH1_data + RecordLength;
     Check(held, DRIVER(held, GetMeasurement, CH1_data, CH2_data),
           "ERROR : GetMeasurement(CH1_data, CH2_data)\n");
-    if (out.Stamps) {
+    if (out.Stamps || held.File) {
       SYSTEMTIME now;
       GetSystemTime(&now);
-      out.Stamps[record] = TimeOfDayMs(now);
+      double stamp = TimeOfDayMs(now);
+      if (out.Stamps) out.Stamps[record] = stamp;
+      if (held.File && CommitRecord(*held.File, CH1_data, stamp) != kFileDone)
+        FailRecordFile(held, request, record + 1);
     }
     if (record + 1 < request.Records && Interrupted(&held, request, record + 1, nlhs, plhs))
       return false;
@@ -296,16 +381,18 @@ void RunCapture(const CaptureCommand &command, int nlhs, mxArray *plhs[], int nr
   if (nlhs > MostOutputs(command)) FailOutputs(command);
   // Reading the inputs and making the results come before the driver is loaded; the input
   // errors are still reported where the user has always seen them, once the instrument is open.
-  bool usage = nrhs != CaptureInputs(command);
+  bool usage = nrhs < CaptureInputs(command) || nrhs > MostInputs(command);
   Request request = {};
   Outputs out = {};
-  if (!usage) ReadRequest(command, prhs, request);
+  RecordFile file = {};
+  if (!usage) ReadRequest(command, nlhs, nrhs, prhs, request);
   if (!usage && !request.Error) out = MakeOutputs(command, request, nlhs, plhs);
   HostReadyForDriver();
   FindOutputs(out);
   if (!usage && !request.Error && Interrupted(nullptr, request, 0, nlhs, plhs)) return;
 
-  Held held = Open();
+  if (!usage && !request.Error && request.ToFile) MakeRecordFile(request, file);
+  Held held = Open(file.Made ? &file : nullptr);
   if (usage) {
     mexPrintf("%s", command.Usage);
     Release(held);
@@ -315,6 +402,11 @@ void RunCapture(const CaptureCommand &command, int nlhs, mxArray *plhs[], int nr
   Configure(held, command, request);
   // An instrument may take seconds to open: a Ctrl-C meanwhile ends the call before a record.
   if (Interrupted(&held, request, 0, nlhs, plhs)) return;
+  // The file is the user's from the first record on: a call that ended before leaves none.
+  if (held.File) {
+    FileFailure why = NameRecordFile(*held.File, request.FileName);
+    if (why != kFileDone) FailRecordName(&held, request, why);
+  }
   WarnOfLongCall(request);
   if (!Measure(held, request, out, nlhs, plhs)) return;
   HandOver(held, command, request, out, plhs);

@@ -14,6 +14,11 @@ struct CaptureCommand {
 };
 
 inline int CaptureInputs(const CaptureCommand &command) { return command.TakesCount ? 5 : 4; }
+// A command that takes a count may take the name of a file after it, which its records go to
+// as they are taken (record_file.h).
+inline int MostInputs(const CaptureCommand &command) {
+  return CaptureInputs(command) + (command.TakesCount ? 1 : 0);
+}
 
 // The last output, after the samples and the stamps: the sample frequency and the two
 // sensitivities as the driver left them once the instrument was configured.
@@ -21,7 +26,8 @@ inline int SettingsSlot(const CaptureCommand &command) { return command.Stamp ? 
 inline int MostOutputs(const CaptureCommand &command) { return SettingsSlot(command) + 1; }
 
 // Loads the driver, opens the instrument, configures it from the inputs, takes each record
-// into its two columns of output slot 1, then closes the instrument and releases the driver,
-// also on failure. More outputs than the command gives end the call before anything else.
+// into its two columns of output slot 1 (and into the file named, if any), then closes the
+// instrument and releases the driver, also on failure. More outputs than the command gives end the
+// call before anything else.
 void RunCapture(const CaptureCommand &command, int nlhs, mxArray *plhs[], int nrhs,
                 const mxArray *prhs[]);

@@ -23,12 +23,13 @@ inline constexpr CaptureCommand kCommands[] = {
      "Four input arguments required for measurements : \n"
      " >>scopegrab(samplefreq,#samples,sensitivity1,sensitivity2\n)",
      /*TakesCount=*/false, /*Coupling=*/1, /*Stamp=*/true},
-    // [samples, stamps, settings] = scopeseries(..., count): count captures of scopegrab from
-    // one opening, record k in columns 2k-1 and 2k, and the time at which each was read out.
+    // [samples, stamps, settings] = scopeseries(..., count[, filename]): count captures of
+    // scopegrab from one opening, record k in columns 2k-1 and 2k, and the time at which each
+    // was read out; with a filename, each record also goes to that file as it is taken.
     {/*Name=*/"scopeseries",
      /*Usage=*/
-     "Five input arguments required for measurements : \n"
-     " >>scopeseries(samplefreq,#samples,sensitivity1,sensitivity2,count)\n",
+     "Five or six input arguments required for measurements : \n"
+     " >>scopeseries(samplefreq,#samples,sensitivity1,sensitivity2,count[,filename])\n",
      /*TakesCount=*/true, /*Coupling=*/0, /*Stamp=*/true},
 };
 

@@ -142,9 +142,9 @@
 %   On the simulated instrument that is 500 samples at 1 MHz in the 4 V ranges: 0.5 ms, five
 %   periods of its 10 kHz sine on channel 1 and two of its 4 kHz square wave on channel 2.
 %
-%   More examples: capture_demo, plot_capture, stamp_loop and series_average: with the
-%   Octave package on Linux by name after PKG LOAD QV5; from the Windows archive, in MATLAB
-%   or Octave, in its examples folder. In Octave, TEST SCOPEGRAB runs its tests (on the
+%   More examples: capture_demo, plot_capture, stamp_loop, series_average and log_series:
+%   with the Octave package on Linux by name after PKG LOAD QV5; from the Windows archive,
+%   in MATLAB or Octave, in its examples folder. In Octave, TEST SCOPEGRAB runs its tests (on the
 %   simulated instrument) and DEMO SCOPEGRAB plots a capture.
 %
 %   See also SCOPESTAMP, SCOPESERIES.

@@ -14,3 +14,4 @@ bool HostIsComplex(const mxArray_tag *array);
 bool HostIsSparse(const mxArray_tag *array);
 std::size_t HostRows(const mxArray_tag *array);
 std::size_t HostColumns(const mxArray_tag *array);
+void *HostData(const mxArray_tag *array);

@@ -12,10 +12,11 @@
 //                                   ID" (as warning('off', ID) does)
 // An ARG is a number or a comma-separated list (a row vector), "[]", or CLASS:VALUES with CLASS
 // one of double single char logical int8 uint16 complex sparse cell struct handle, and
-// "empty:RxC" for an empty double array of that shape. For each call it prints what the module
-// printed, its error and its identifier, each output slot (its shape and values; with
-// MEXHOST_SHAPES_ONLY=1 its shape alone), whether the driver library is still loaded and,
-// where the host has loaded the libut.dll beside it, whether its interrupt flag is up. A
+// "empty:RxC" for an empty double array of that shape; char:TEXT is TEXT in UTF-8 (on
+// Windows too: the command line is read as UTF-16), made a MATLAB char row of UTF-16. For each call
+// it prints what the module printed, its error and its identifier, each output slot (its shape and
+// values; with MEXHOST_SHAPES_ONLY=1 its shape alone), whether the driver library is still loaded
+// and, where the host has loaded the libut.dll beside it, whether its interrupt flag is up. A
 // warning comes as "warning: ID TEXT" when the module has the host draw, else before the
 // call's lines.
 #include <cmath>
@@ -68,6 +69,35 @@ std::vector<double> Numbers(const std::string &list) {
   return values;
 }
 
+// The UTF-16 characters of a UTF-8 text, as MATLAB keeps a char array; a byte that starts no
+// UTF-8 sequence stands for itself, as Latin-1.
+std::vector<unsigned short> Utf16(const std::string &text) {
+  std::vector<unsigned short> units;
+  for (std::size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    int more = c >= 0xf8 ? 0 : c >= 0xf0 ? 3 : c >= 0xe0 ? 2 : c >= 0xc0 ? 1 : 0;
+    unsigned long code = more == 0 ? c : c & (0x3f >> more);
+    bool whole = more > 0 && i + more < text.size();
+    for (int k = 1; whole && k <= more; ++k)
+      whole = (static_cast<unsigned char>(text[i + k]) & 0xc0) == 0x80;
+    if (!whole) {
+      units.push_back(c);
+      ++i;
+      continue;
+    }
+    for (int k = 1; k <= more; ++k)
+      code = code << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3f);
+    i += more + 1;
+    if (code >= 0x10000) {
+      units.push_back(static_cast<unsigned short>(0xd800 + ((code - 0x10000) >> 10)));
+      units.push_back(static_cast<unsigned short>(0xdc00 + ((code - 0x10000) & 0x3ff)));
+    } else {
+      units.push_back(static_cast<unsigned short>(code));
+    }
+  }
+  return units;
+}
+
 mxArray *ParseArg(const std::string &arg) {
   if (arg == "[]") return HostCreateArray(HostClass::Double, 0, 0);
   std::size_t colon = arg.find(':');
@@ -81,10 +111,11 @@ mxArray *ParseArg(const std::string &arg) {
     return HostCreateArray(HostClass::Double, rows, columns);
   }
   if (type == "char") {
-    mxArray *array = HostCreateArray(HostClass::Char, 1, values.size());
+    std::vector<unsigned short> units = Utf16(values);
+    mxArray *array = HostCreateArray(HostClass::Char, 1, units.size());
     auto *chars = static_cast<unsigned short *>(HostData(array));
-    for (std::size_t i = 0; i < values.size(); ++i)
-      chars[i] = static_cast<unsigned char>(values[i]);
+    for (std::size_t i = 0; i < units.size(); ++i)
+      chars[i] = units[i];
     return array;
   }
   if (type == "cell") return HostCreateArray(HostClass::Cell, 1, 1);
@@ -278,8 +309,7 @@ int main(int argc, char **argv) {
     }
   } else {
     int nlhs = 0;
-    if (!ParseNlhs(argv[2], &nlhs) ||
-        !Call(module.Function, nlhs, std::vector<std::string>(argv + 3, argv + argc)))
+    if (!ParseNlhs(argv[2], &nlhs) || !Call(module.Function, nlhs, HostArguments(argc, argv, 3)))
       status = 2;
   }
   Clear(module);

@@ -179,17 +179,22 @@ void HostReleaseOutputs(HostCallResult &result) {
 // Windows' 8-bit command line holds only the characters of its code page: the path is taken
 // from the wide one, as UTF-8, and loaded by the wide call, so that a module in a folder of
 // any characters and length loads.
-std::string HostModulePath(char **) {
+std::vector<std::string> HostArguments(int, char **, int first) {
   int count = 0;
   wchar_t **args = CommandLineToArgvW(GetCommandLineW(), &count);
-  std::string path;
-  if (args && count > 1) {
-    int bytes = WideCharToMultiByte(CP_UTF8, 0, args[1], -1, nullptr, 0, nullptr, nullptr);
-    path.resize(bytes > 0 ? bytes - 1 : 0);
-    WideCharToMultiByte(CP_UTF8, 0, args[1], -1, &path[0], bytes, nullptr, nullptr);
+  std::vector<std::string> found;
+  for (int i = first; args && i < count; ++i) {
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, args[i], -1, nullptr, 0, nullptr, nullptr);
+    std::string arg(bytes > 0 ? bytes - 1 : 0, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, args[i], -1, &arg[0], bytes, nullptr, nullptr);
+    found.push_back(arg);
   }
   LocalFree(args);
-  return path;
+  return found;
+}
+std::string HostModulePath(char **argv) {
+  std::vector<std::string> path = HostArguments(2, argv, 1);
+  return path.empty() ? std::string() : path[0];
 }
 static HMODULE LoadModule(const char *path) {
   std::vector<wchar_t> wide(std::strlen(path) + 1);
@@ -229,6 +234,9 @@ static HMODULE LoadBesideHost(const char *name) {
 }
 #else
 std::string HostModulePath(char **argv) { return argv[1]; }
+std::vector<std::string> HostArguments(int argc, char **argv, int first) {
+  return std::vector<std::string>(argv + first, argv + argc);
+}
 static HMODULE LoadModule(const char *path) { return LoadLibraryA(path); }
 bool HostLibraryLoaded(const char *name) { return GetModuleHandleA(name) != nullptr; }
 static HMODULE LoadBesideHost(const char *name) {

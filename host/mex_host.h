@@ -62,6 +62,8 @@ HMODULE HostLoadOctaveFlag();
 bool HostLibraryLoaded(const char *name);
 // The module's path as the command line gives it (its first argument), in UTF-8.
 std::string HostModulePath(char **argv);
+// The command line's arguments from FIRST on, in UTF-8.
+std::vector<std::string> HostArguments(int argc, char **argv, int first);
 // A module loaded by path (UTF-8) and its entry point, or null and an explanation.
 MexFunction HostLoadModule(const char *path, HMODULE *module, std::string *why);
 // Clears a loaded module, as the host's "clear mex" and its exit do: the function the module

@@ -8,6 +8,9 @@
 // - `HostInputChecks`, what a call finds out once about the host's input checks, with
 //   `FindHostInputChecks()` to find it, and `FactsOf(checks, input)`, what the host can tell
 //   of one input. A fact the host cannot tell is given as the rule below would pass it;
+// - `HostInputText(input, text, size)`, an input's text as UTF-8 with a closing zero in TEXT
+//   of SIZE bytes: false where the input is no char row, holds a zero, does not fit, or the
+//   host cannot tell;
 // - `HostReadyForDriver()`, called once the outputs are made, just before the driver is
 //   loaded: where the bridge's caller makes its own arrays and the instrument is taken;
 // - `HostError(id, text)`, which ends the call with TEXT and, where the host can carry one,

@@ -3,13 +3,13 @@
 # libraries, GNU Octave with a virtual display (where the examples show their plots in
 # windows) and Ghostscript (with which octave-cli's fltk writes a plot to PNG), the 32-bit
 # and 64-bit Windows cross toolchains and Wine (32-bit and 64-bit together) to run what they
-# build.
+# build; scipy, which reads the MAT-files scopeseries writes as an independent reader.
 # Does nothing when all of it is there already.
 set -euo pipefail
 packages=(
   build-essential cmake python3 libgtest-dev libbenchmark-dev clang libclang-rt-14-dev clang-format
   octave liboctave-dev gnuplot-nox fonts-freefont-otf xvfb xauth ghostscript
-  g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 python3-pefile python3-pil
+  g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 python3-pefile python3-pil python3-scipy
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64
 )
 missing=()

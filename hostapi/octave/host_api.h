@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 extern "C" DLL_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
 
@@ -22,6 +23,13 @@ inline InputFacts FactsOf(const HostInputChecks &, const mxArray *input) {
   InputFacts facts = {mxIsDouble(input), mxIsComplex(input), mxIsSparse(input), mxIsLogical(input),
                       mxGetNumberOfElements(input)};
   return facts;
+}
+
+// Octave's char data is UTF-8 bytes already, one byte an element.
+inline bool HostInputText(const mxArray *input, char *text, size_t size) {
+  if (!mxIsChar(input) || mxGetM(input) != 1 || mxGetN(input) < 1 || mxGetN(input) >= size)
+    return false;
+  return mxGetString(input, text, mwSize(size)) == 0 && std::strlen(text) == mxGetN(input);
 }
 
 // The outputs are made in the host itself: nothing to wait for before the driver is loaded.

@@ -3,10 +3,14 @@
 #pragma once
 
 #include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <fenv.h>
 #include <link.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -239,5 +243,83 @@ inline int SetEnvironmentVariableA(const char *name, const char *value) {
 
 // The process's current folder, as a host's "cd" changes it.
 inline int SetCurrentDirectoryA(const char *path) { return chdir(path) == 0; }
+
+#include "../files.h"
+
+// The files a command writes (scopeseries' records), named in UTF-8 as the host gives text.
+typedef int FileHandle;
+const FileHandle kNoFile = -1;
+
+inline FileFailure FileFailureOf(int error) {
+  switch (error) {
+  case EEXIST: return kFileExists;
+  case ENOENT:
+  case ENOTDIR: return kFileNoFolder;
+  case EACCES:
+  case EPERM:
+  case EROFS:
+  case ENAMETOOLONG: return kFileDenied;
+  case ENOSPC:
+  case EDQUOT:
+  case EFBIG: return kFileFull;
+  default: return kFileOther;
+  }
+}
+
+// A new file of that name, made only if the name is free; kNoFile and WHY otherwise.
+inline FileHandle CreateNewFile(const char *name, FileFailure *why) {
+  int file = open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  *why = file < 0 ? FileFailureOf(errno) : kFileDone;
+  return file;
+}
+
+// Writes BYTES at OFFSET, all of them or fails with WHY.
+inline bool WriteFileAt(FileHandle file, unsigned long long offset, const void *data, size_t bytes,
+                        FileFailure *why) {
+  const char *from = static_cast<const char *>(data);
+  while (bytes > 0) {
+    ssize_t wrote = pwrite(file, from, bytes, off_t(offset));
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      *why = wrote < 0 ? FileFailureOf(errno) : kFileFull;
+      return false;
+    }
+    from += wrote, offset += size_t(wrote), bytes -= size_t(wrote);
+  }
+  return true;
+}
+
+// The file's length; the bytes it gains read as zeros and take no room on disk until written.
+inline bool SetFileSize(FileHandle file, unsigned long long size, FileFailure *why) {
+  if (ftruncate(file, off_t(size)) == 0) return true;
+  *why = FileFailureOf(errno);
+  return false;
+}
+
+// What the file system holds of the file goes to the disk.
+inline bool FlushFile(FileHandle file) { return fsync(file) == 0; }
+inline void CloseFile(FileHandle file) { close(file); }
+
+// Whether anything (a file, a folder, a link) has that name.
+inline bool FileNameTaken(const char *name) {
+  struct stat found;
+  return lstat(name, &found) == 0;
+}
+
+// FROM, an open file of ours, takes the name TO only if TO is free: a second link made, then
+// the first removed, so that a file of that name appearing meanwhile is never replaced. A file
+// system without links (FAT) renames where the kernel can refuse to replace.
+inline FileFailure NameFileNoReplace(const char *from, const char *to) {
+  if (link(from, to) != 0) {
+    int error = errno;
+    if (error != EPERM && error != ENOTSUP && error != EXDEV) return FileFailureOf(error);
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) != 0) return FileFailureOf(errno);
+    return kFileDone;
+  }
+  unlink(from);
+  return kFileDone;
+}
+
+inline void RemoveFile(const char *name) { unlink(name); }
 
 #include "../driver_call.h"

@@ -4,6 +4,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <fenv.h>
 #include <windows.h>
+#include <winioctl.h>
 
 // The driver's calling convention.
 #define DRIVER_CALL __stdcall
@@ -72,6 +73,105 @@ inline HMODULE ModuleOfAddress(const void *address) {
                           static_cast<LPCSTR>(address), &holder))
     return nullptr;
   return holder;
+}
+
+#include "../files.h"
+
+// The files a command writes (scopeseries' records). Names come in UTF-8, as the host gives
+// text, and are opened by the wide calls, so that a name of any characters works.
+typedef HANDLE FileHandle;
+const FileHandle kNoFile = INVALID_HANDLE_VALUE;
+// The longest name taken, in UTF-16 units.
+const int kWideNameUnits = 4096;
+
+inline bool WideName(const char *name, wchar_t (&wide)[kWideNameUnits]) {
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide, kWideNameUnits) > 0;
+}
+
+inline FileFailure FileFailureOf(DWORD error) {
+  switch (error) {
+  case ERROR_FILE_EXISTS:
+  case ERROR_ALREADY_EXISTS: return kFileExists;
+  case ERROR_PATH_NOT_FOUND:
+  case ERROR_FILE_NOT_FOUND:
+  case ERROR_INVALID_DRIVE:
+  case ERROR_BAD_NETPATH: return kFileNoFolder;
+  case ERROR_ACCESS_DENIED:
+  case ERROR_WRITE_PROTECT:
+  case ERROR_INVALID_NAME:
+  case ERROR_FILENAME_EXCED_RANGE:
+  case ERROR_SHARING_VIOLATION: return kFileDenied;
+  case ERROR_DISK_FULL:
+  case ERROR_HANDLE_DISK_FULL: return kFileFull;
+  default: return kFileOther;
+  }
+}
+
+// A new file of that name, made only if the name is free; kNoFile and WHY otherwise. Others
+// may read it while it is written, and it may be renamed while open.
+inline FileHandle CreateNewFile(const char *name, FileFailure *why) {
+  wchar_t wide[kWideNameUnits];
+  if (!WideName(name, wide)) {
+    *why = kFileDenied;
+    return kNoFile;
+  }
+  HANDLE file = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                            nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  *why = file == INVALID_HANDLE_VALUE ? FileFailureOf(GetLastError()) : kFileDone;
+  return file;
+}
+
+// Writes BYTES at OFFSET, all of them or fails with WHY.
+inline bool WriteFileAt(FileHandle file, unsigned long long offset, const void *data, size_t bytes,
+                        FileFailure *why) {
+  const char *from = static_cast<const char *>(data);
+  while (bytes > 0) {
+    OVERLAPPED at = {};
+    at.Offset = DWORD(offset);
+    at.OffsetHigh = DWORD(offset >> 32);
+    DWORD part = bytes > 0x40000000u ? 0x40000000u : DWORD(bytes), wrote = 0;
+    if (!WriteFile(file, from, part, &wrote, &at) || wrote == 0) {
+      *why =
+          wrote == 0 && GetLastError() == ERROR_SUCCESS ? kFileFull : FileFailureOf(GetLastError());
+      return false;
+    }
+    from += wrote, offset += wrote, bytes -= wrote;
+  }
+  return true;
+}
+
+// The file's length, sparse where the file system can: the bytes it gains read as zeros.
+inline bool SetFileSize(FileHandle file, unsigned long long size, FileFailure *why) {
+  DWORD returned = 0;
+  DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+  LARGE_INTEGER end;
+  end.QuadPart = LONGLONG(size);
+  if (SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file)) return true;
+  *why = FileFailureOf(GetLastError());
+  return false;
+}
+
+// What the system holds of the file goes to the disk.
+inline bool FlushFile(FileHandle file) { return FlushFileBuffers(file) != 0; }
+inline void CloseFile(FileHandle file) { CloseHandle(file); }
+
+// Whether anything (a file, a folder) has that name.
+inline bool FileNameTaken(const char *name) {
+  wchar_t wide[kWideNameUnits];
+  return WideName(name, wide) && GetFileAttributesW(wide) != INVALID_FILE_ATTRIBUTES;
+}
+
+// FROM, an open file of ours, takes the name TO only if TO is free: MoveFileExW without
+// MOVEFILE_REPLACE_EXISTING refuses a name that is taken, in the one call.
+inline FileFailure NameFileNoReplace(const char *from, const char *to) {
+  wchar_t wide_from[kWideNameUnits], wide_to[kWideNameUnits];
+  if (!WideName(from, wide_from) || !WideName(to, wide_to)) return kFileDenied;
+  return MoveFileExW(wide_from, wide_to, 0) ? kFileDone : FileFailureOf(GetLastError());
+}
+
+inline void RemoveFile(const char *name) {
+  wchar_t wide[kWideNameUnits];
+  if (WideName(name, wide)) DeleteFileW(wide);
 }
 
 #include "../driver_call.h"

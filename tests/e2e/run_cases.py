@@ -15,7 +15,7 @@ import random
 import sys
 from datetime import datetime, timezone
 
-from qv5test.cases import SETTINGS, expected_identifier, load_table
+from qv5test.cases import EXISTING, SETTINGS, expected_identifier, load_table
 from qv5test.host import parse_calls, run_host, windows_path
 
 RANGES = [0.2, 0.4, 0.8, 2, 4, 8, 20, 40, 80]
@@ -187,6 +187,9 @@ def main():
                         help="the host lacks the operations the input checks use: leave out "
                              "the cases of refused input classes")
     parser.add_argument("--tz", help="the local time zone of the host process")
+    parser.add_argument("--without-text", action="store_true",
+                        help="the host cannot pass a text input on: leave out the cases that "
+                             "give one")
     parser.add_argument("--without-identifiers", action="store_true",
                         help="the errors reach the host without their identifiers: the host "
                              "lacks mexErrMsgIdAndTxt, as R11 does")
@@ -199,6 +202,10 @@ def main():
     cases = load_table(args.cases, args.commands.split(";"))
     if args.host_without_checks:
         cases = [c for c in cases if "must be a real double" not in (c.get("error") or "")]
+    if args.host_without_checks or args.without_text:
+        cases = [c for c in cases if not c.get("text")]
+    if args.rounds > 1:  # a file a call made is there in the next round
+        cases = [c for c in cases if "file" not in c]
 
     groups = {}
     for case in cases:
@@ -230,6 +237,12 @@ def main():
                 script.append("set %s %s" % (name, value) if value else "unset %s" % name)
             script.append("set QV5_SIM_TRACE %s" % (windows_path(trace) if windows else trace))
             script.append("call %d %s" % (case["nlhs"], " ".join(case["args"])))
+            for name in [case.get("file"), case.get("existing")]:
+                if name and os.path.exists(os.path.join(args.work, name)):
+                    os.remove(os.path.join(args.work, name))
+            if case.get("existing"):
+                with open(os.path.join(args.work, case["existing"]), "wb") as f:
+                    f.write(EXISTING)
         module = os.path.join(args.modules, command + args.suffix)
         before = ms_of_day()
         run = run_host(args.host, module, drivers[driver], script,
@@ -243,6 +256,12 @@ def main():
             lines = open(trace).read().splitlines() if os.path.exists(trace) else []
             problems = check(case, call, lines, window, not args.without_identifiers) \
                 if call else ["no answer from the host"]
+            if case.get("file") and not os.path.isfile(os.path.join(args.work, case["file"])):
+                problems.append("no file %s" % case["file"])
+            if case.get("existing"):
+                with open(os.path.join(args.work, case["existing"]), "rb") as f:
+                    if f.read() != EXISTING:
+                        problems.append("the existing file %s was changed" % case["existing"])
             if problems:
                 failed += 1
                 print("FAIL %s\n  %s" % (case["name"], "\n  ".join(problems)))

@@ -9,7 +9,7 @@ the instrument opens (QV5_SIM_OPEN_MS) ends the call before its record. That the
 warning is on the screen before the wait, at the rate the instrument took; that a paced series
 of 12 s (40 records of 0.3 s) tells how far it has come about 10 s in; that
 warning('off', 'qv5:longCall') silences both; that a call of 10 s or less does not warn, one a
-little longer does.
+little longer does; that with a file, the records taken before the Ctrl-C are in it.
 
 usage: interrupt_octave.py --octave OCTAVE --modules DIR --sim DIR
 """
@@ -144,6 +144,21 @@ def main():
     expect("the warning says the rate the instrument took", printed is not None
            and "about 15 s (1 record of 30 samples at 2 Hz)" in printed and "taken done" in printed,
            "printed %r" % printed)
+
+    # With a file, Ctrl-C leaves the records taken in it, and the count printed names the file.
+    session.command("setenv('QV5_SIM_UNPACED', '')")
+    path = os.path.join(tempfile.mkdtemp(), "ctrl_c.mat")
+    before, printed, took = session.interrupted(
+        "x = scopeseries(1e3, 1000, 4, 4, 60, '%s')" % path, 2.5)
+    clean = (printed or "").replace("\r", "")
+    said = re.search(r"ERROR : interrupted after record (\d+) of 60; the records taken are in " +
+                     re.escape(path) + "\n", clean)
+    loaded, _ = session.command("r = load('%s'); printf('%%d records\\n', columns(r.m) / 2)" % path)
+    kept = re.search(r"(\d+) records", loaded or "")
+    expect("with a file, Ctrl-C leaves the records taken in it (%s)" % (kept and kept.group(1)),
+           printed is not None and took < 1.5 and kept and int(kept.group(1)) >= 2
+           and said is not None and int(said.group(1)) == int(kept.group(1)),
+           "after the Ctrl-C: %r; then %r" % (printed, loaded))
     session.close()
     print("%d failed" % len(failures))
     return 1 if failures else 0

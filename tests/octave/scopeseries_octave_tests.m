@@ -24,8 +24,8 @@
 
 %!test
 %! printed = evalc ("scopeseries (1e6, 500, 4, 4)");
-%! assert (printed, ["Five input arguments required for measurements : \n" ...
-%!                   " >>scopeseries(samplefreq,#samples,sensitivity1,sensitivity2,count)\n"]);
+%! assert (printed, ["Five or six input arguments required for measurements : \n" ...
+%!                   " >>scopeseries(samplefreq,#samples,sensitivity1,sensitivity2,count[,filename])\n"]);
 
 %!error <count must be at least 1> scopeseries (1e6, 500, 4, 4, 0)
 %!error <count must be a real double> scopeseries (1e6, 500, 4, 4, "2")
@@ -75,3 +75,69 @@
 %!   assert (error_of (@() scopeseries (1e6, 10, 4, 4, cases{k, 1})), ["scopeseries: " cases{k, 2}]);
 %!   assert (size (scopeseries (1e6, 10, 4, 4, 2)), [10 4]);
 %! end
+
+## With a file, each record goes there as it is taken: Octave's load gives m, t and s as the
+## outputs hold them, and what was asked and when.
+%!test
+%! f = [tempname() ".mat"];
+%! [m, t, s] = scopeseries (3e7, 200, 3, 0.8, 5, f);
+%! x = load (f);
+%! delete (f);
+%! assert (x.m, m);
+%! assert (x.t, t);
+%! assert (x.s, s);
+%! assert (x.request, [3e7 200 3 0.8 5]);
+%! assert (ischar (x.began) && numel (x.began) == 23);
+%! assert (datenum (x.began, "yyyy-mm-dd HH:MM:SS.FFF") - datenum (datestr (now)) < 1);
+
+## A name of non-Latin characters, in UTF-8 as Octave holds text.
+%!test
+%! f = fullfile (tempdir (), "測定-données.mat");
+%! scopeseries (1e6, 10, 4, 4, 2, f);
+%! x = load (f);
+%! delete (f);
+%! assert (size (x.m), [10 4]);
+
+## With a file and no outputs, a series goes past the in-memory limit: 65535 x 257 samples.
+%!test
+%! f = [tempname() ".mat"];
+%! scopeseries (1e6, 65535, 4, 4, 257, f);
+%! x = load (f, "t", "s");
+%! info = dir (f);
+%! delete (f);
+%! assert (size (x.t), [1 257]);
+%! assert (info.bytes > 16 * 65535 * 257);
+
+## The file's refusals, each before the instrument opens, with its identifier; an existing
+## file is left as it was.
+%!test
+%! f = [tempname() ".mat"];
+%! fid = fopen (f, "w"); fprintf (fid, "mine"); fclose (fid);
+%! cases = {f, "qv5:fileExists", "exists already: a series never replaces a file"
+%!          fullfile(tempname(), "x.mat"), "qv5:fileNoFolder", "no such folder"
+%!          4, "qv5:fileNotText", "filename must be text"
+%!          "", "qv5:fileNotText", "filename must be text"
+%!          ["ab"; "cd"], "qv5:fileNotText", "filename must be text"
+%!          {f}, "qv5:fileNotText", "filename must be text"};
+%! for k = 1:rows (cases)
+%!   try
+%!     scopeseries (1e6, 10, 4, 4, 2, cases{k, 1});
+%!     error ("not refused: case %d", k);
+%!   catch err
+%!     assert (err.identifier, cases{k, 2});
+%!     assert (! isempty (strfind (err.message, cases{k, 3})), err.message);
+%!   end
+%! end
+%! assert (fileread (f), "mine");
+%! delete (f);
+
+## A driver error at record 3 leaves the two records before it in the file.
+%!test
+%! f = [tempname() ".mat"];
+%! fails_with ("QV5_SIM_FAIL", "GetMeasurement@3", @() scopeseries (1e6, 100, 4, 4, 5, f), ...
+%!             "scopeseries: ERROR : GetMeasurement(CH1_data, CH2_data)");
+%! x = load (f);
+%! delete (f);
+%! m = scopeseries (1e6, 100, 4, 4, 2);
+%! assert (x.m, m);
+%! assert (size (x.t), [1 2]);

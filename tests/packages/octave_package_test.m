@@ -115,7 +115,7 @@ function failures = octave_package_test (tarball, scratch, quick_start)
                            false, 'pkg describe -verbose qv5 lists the examples');
 
   % The examples come with the package and run by name; a plot goes to a new file.
-  for example = {'capture_demo', 'stamp_loop', 'plot_capture', 'series_average'}
+  for example = {'capture_demo', 'stamp_loop', 'plot_capture', 'series_average', 'log_series'}
     failed(end + 1) = check (strncmp (which (example{1}), prefix, numel (prefix)), true, ...
                              [example{1} ' is in the package']);
   end

@@ -16,6 +16,13 @@ IDENTIFIERS = [(r"ERROR : \w+ gives at most \d+ outputs\n", "qv5:tooManyOutputs"
                (r"ERROR : #samples must be between ", "qv5:samples"),
                (r"ERROR : count must be at least 1\n", "qv5:count"),
                (r"ERROR : #samples \* count must be at most ", "qv5:seriesTooLong"),
+               (r"ERROR : \(2 \* #samples \+ 1\) \* count must be at most ", "qv5:seriesTooLong"),
+               (r"ERROR : filename must be text", "qv5:fileNotText"),
+               (r"ERROR : .* exists already: a series never replaces a file\n", "qv5:fileExists"),
+               (r"ERROR : cannot make .*: no such folder\n", "qv5:fileNoFolder"),
+               (r"ERROR : cannot make .*: the folder may not be written\n", "qv5:fileNotWritable"),
+               (r"ERROR : cannot write ", "qv5:fileWrite"),
+               (r"ERROR : interrupted after record ", "qv5:interrupted"),
                (r"Failed to load library ", "qv5:driverNotLoaded"),
                (r"ERROR : qv5_m\.dll has no entry point ", "qv5:driverIncomplete"),
                (r"ERROR : Device QV5 not found!!\n", "qv5:deviceNotFound"),
@@ -67,7 +74,12 @@ def expand(row, lists):
 
 
 CASE_FIELDS = ("name", "command", "nlhs", "args", "env", "driver", "error", "printed", "trace",
-               "outputs", "mode", "request", "series_count", "settings")
+               "outputs", "mode", "request", "series_count", "settings", "file", "existing", "text")
+# A case's files, in the scratch folder the host runs in: "file", one the call makes (none
+# beforehand, there afterwards); "existing", one made beforehand that must stay as it was.
+# "text": the case gives a text input, which a host without the checks' operations and the
+# bridge (for now) cannot read: left out there.
+EXISTING = b"a file of the user's own\n"
 
 
 def load_table(path, commands=None):
