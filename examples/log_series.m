@@ -45,7 +45,7 @@ since = (since + 86400000 * (since < 0)) / 1000;   % s; a series across UTC midn
 
 figure_handle = plot_figure;
 plot(since, rms1, 'b.-', since, rms2, 'r.-');
-if taken > 1
+if since(end) > 0   % records that came within one ms share their stamp
   xlim([0, since(end)]);
 end
 ylim([0, max(s(2), s(3))]);

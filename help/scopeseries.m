@@ -82,6 +82,8 @@
 %     ERROR : cannot write FILE (is the disk full?)
 %     ERROR : cannot write record k to FILE (is the disk full?); the records before it are in the file
 %       (qv5:fileWrite) Make room on the disk; the file holds the records taken before.
+%     ERROR : interrupted after record k of N; the records taken are in FILE
+%       (qv5:interrupted) Ctrl-C with a file; load the file for the records taken.
 %   Those of the file but the last come before the instrument is opened.
 %   A failure at record k (ERROR : StartMeasurement() or GetMeasurement(CH1_data, CH2_data))
 %   ends the call with no output; the instrument is closed and the driver released, and a
