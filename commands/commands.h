@@ -26,6 +26,10 @@ inline constexpr CaptureCommand kCommands[] = {
      "Five input arguments required for measurements : \n"
      " >>scopeseries(samplefreq,#samples,sensitivity1,sensitivity2,count)\n",
      true, 0, true},
+    // [path, simulated] = scopedriver: the full path of the qv5_m.dll a capture would load now
+    // and whether it is the simulated instrument; the instrument is not opened.
+    {"scopedriver", "No input arguments taken : \n >>[path,simulated]=scopedriver\n", false, 0,
+     false, CommandRuns::DriverLookup},
 };
 
 inline constexpr bool SameName(const char *a, const char *b) {

@@ -22,7 +22,11 @@
 //   stands for it and the flag is cleared;
 // - `HostWarning(id, text)`, the host's warning with the identifier ID where it has one (so
 //   that `warning('off', id)` silences it), its plain warning where it has only that, nothing
-//   where it has none; the text is on the screen when it returns, before the call waits.
+//   where it has none; the text is on the screen when it returns, before the call waits;
+// - `kHostTextInUtf8`, whether the host reads a text output as UTF-8 (else as the system's
+//   8-bit code page), `HostMakeText(text)`, a char row of TEXT, and `HostMakeTruth(value)`, a
+//   logical scalar; where the host cannot make the class, the double the host would convert
+//   it to (the text's character codes, 1 or 0).
 //
 // The rule of the outputs: a command asks an array it made for its address (`mxGetPr`) only
 // after `HostReadyForDriver()`, once the host has made them all. Until then an output may have

@@ -36,6 +36,17 @@ void HostReadyForDriver();
 
 // Whether the caller's module has asked the bridge to stop, on a Ctrl-C in its host.
 bool HostInterruptPending();
+// Not carried yet: the Answer holds only double arrays, so a text or logical output (the
+// driver lookup's) ends the call with this error once the driver is released. The bridge's
+// caller is 64-bit MATLAB or Octave, whose text is UTF-8 as the module hands it over.
+inline constexpr bool kHostTextInUtf8 = true;
+[[noreturn]] inline mxArray *HostMakeText(const char *) {
+  HostError("qv5:bridgeNoText", "ERROR : qv5_bridge.exe cannot give this command's outputs yet\n");
+}
+[[noreturn]] inline mxArray *HostMakeTruth(bool) {
+  HostError("qv5:bridgeNoText", "ERROR : qv5_bridge.exe cannot give this command's outputs yet\n");
+}
+
 // The caller's module reports the interrupt: the call ends with the error, which it raises.
 inline bool HostTakeInterrupt(int) { return false; }
 // The warning goes to the caller's module, which gives it to its host before the call waits.

@@ -22,6 +22,11 @@ inline InputFacts FactsOf(const HostInputChecks &, const mxArray *input) {
   return facts;
 }
 
+// Octave's text is UTF-8; it makes both classes.
+inline constexpr bool kHostTextInUtf8 = true;
+inline mxArray *HostMakeText(const char *text) { return mxCreateString(text); }
+inline mxArray *HostMakeTruth(bool value) { return mxCreateLogicalScalar(value); }
+
 // The outputs are made in the host itself: nothing to wait for before the driver is loaded.
 inline void HostReadyForDriver() {}
 
