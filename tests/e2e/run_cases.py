@@ -150,8 +150,11 @@ def ms_of_day():
     return ((now.hour * 60 + now.minute) * 60 + now.second) * 1000 + now.microsecond // 1000
 
 
-def check(case, call, trace, window, identifiers=True):
-    """IDENTIFIERS False: the host has no mexErrMsgIdAndTxt, as R11, and no error has one."""
+def check(case, call, trace, window, identifiers=True, plain_host=False, driver_file=""):
+    """IDENTIFIERS False: the host has no mexErrMsgIdAndTxt, as R11, and no error has one.
+    PLAIN_HOST: the host lacks the operations looked up at run time, so a text output comes as
+    a double row of its bytes and a logical as a double. DRIVER_FILE: the driver's full path,
+    as the host sees it."""
     problems = []
     if call.get("printed") != case.get("printed", ""):
         problems.append("printed %r, expected %r" % (call.get("printed"), case.get("printed", "")))
@@ -203,6 +206,22 @@ def check(case, call, trace, window, identifiers=True):
                     any(t != int(t) or not before <= t <= end for t in unwrapped) or \
                     unwrapped != sorted(unwrapped):
                 problems.append("out%d %s is no row of stamps within %s" % (i + 1, got[:60], window))
+        elif want == "path":
+            # The driver's full path: "char" and its bytes quoted, or in a plain host its bytes.
+            path = driver_file.encode("utf-8")
+            if plain_host:
+                right = words[0] == "1x%d" % len(path) and [int(float(w)) for w in words[1:]] == list(path)
+            else:
+                parts = got.split(" ", 2)
+                right = parts[:2] == ["1x%d" % len(path), "char"] and len(parts) == 3 and \
+                    unquote(parts[2]).encode("latin-1") == path
+            if not right:
+                problems.append("out%d is %s, expected the path %s" % (i + 1, got[:200], driver_file))
+        elif want in ("simulated", "not simulated"):
+            value = "1" if want == "simulated" else "0"
+            expected = "1x1 " + value if plain_host else "1x1 logical " + value
+            if got != expected:
+                problems.append("out%d is %s, expected %s" % (i + 1, got, expected))
         elif want == "settings":
             # The rate and the two ranges as the driver left them.
             if words[0] != "1x3" or [float(w) for w in words[1:]] != case["settings"]:
@@ -251,8 +270,8 @@ def expand(row, lists):
     return cases
 
 
-CASE_FIELDS = ("name", "command", "nlhs", "args", "env", "driver", "error", "printed", "trace",
-               "outputs", "mode", "request", "series_count", "settings")
+CASE_FIELDS = ("name", "command", "nlhs", "args", "env", "driver", "error", "errors", "printed",
+               "trace", "outputs", "mode", "request", "series_count", "settings", "bridge")
 
 
 def load_table(path, commands=None):
@@ -286,7 +305,9 @@ def per_command(table, described, built, path):
     with all its outputs; "count", whether its fifth input is the number of records. For that
     command, "nlhs" "most" or "most+N" is the most outputs it gives (N more), filled in as
     {most} and {nlhs}; "outputs" "all" are those outputs; "series_count" is the count a command
-    that takes one is called with after the row's other inputs."""
+    that takes one is called with after the row's other inputs. "every capture" is every
+    command of the build but those whose "runs" is "driver lookup"; the capture's facts
+    ("coupling", "count") are left out for those."""
     undescribed = [c for c in built if c not in described]
     if undescribed:
         sys.exit("%s: the build's command %s is not described in its \"commands\" (coupling, "
@@ -299,21 +320,24 @@ def per_command(table, described, built, path):
     cases = []
     for case in table:
         commands = case["command"] if isinstance(case["command"], list) else [case["command"]]
+        if commands == ["every capture"]:
+            commands = [c for c in built if "runs" not in described[c]]
         commands = built if commands == ["every"] else commands
         for command in commands:
             if command not in built:
                 sys.exit("case %r: command %r is none of the build's %s" % (case["name"], command, built))
             facts = described[command]
             one = dict(case, command=command, name="%s: %s" % (command, case["name"]),
-                       coupling=facts["coupling"], counts=facts["count"])
+                       coupling=facts.get("coupling", ""), counts=facts.get("count", False),
+                       lookup="runs" in facts)
             most = len(facts["outputs"])
             if isinstance(one["nlhs"], str):
                 one["nlhs"] = most + int(one["nlhs"].partition("+")[2] or 0)
             if one.get("outputs") == "all":
                 one["outputs"] = facts["outputs"]
-            if facts["count"] and "series_count" in one:
+            if one["counts"] and "series_count" in one:
                 one["args"] = one["args"] + [one["series_count"]]
-            cases.append(fill(one, {"command": command, "coupling": facts["coupling"],
+            cases.append(fill(one, {"command": command, "coupling": facts.get("coupling", ""),
                                     "most": str(most), "nlhs": str(one["nlhs"])}))
     names = [case["name"] for case in cases]
     repeated = sorted({name for name in names if names.count(name) > 1})
@@ -341,9 +365,15 @@ def main():
                              "followed by a capture that must succeed")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--host-without-checks", action="store_true",
-                        help="the host lacks the operations the input checks use: leave out "
-                             "the cases of refused input classes")
+                        help="the host lacks the operations looked up at run time: leave out "
+                             "the cases of refused input classes, and take a text output as "
+                             "its bytes in doubles and a logical as a double")
     parser.add_argument("--tz", help="the local time zone of the host process")
+    parser.add_argument("--other-bitness", help="a library of the other bitness (Windows), "
+                        "copied as the driver \"other-bitness\"; elsewhere one is written")
+    parser.add_argument("--through-bridge", action="store_true",
+                        help="the modules call the bridge: the cases marked \"bridge\": "
+                             "\"pending\", which it cannot give yet, are listed as pending")
     parser.add_argument("--without-identifiers", action="store_true",
                         help="the errors reach the host without their identifiers: the host "
                              "lacks mexErrMsgIdAndTxt, as R11 does")
@@ -353,7 +383,21 @@ def main():
     drivers = dict(d.split("=", 1) for d in args.driver)
     drivers["none"] = os.path.join(args.work, "no-driver")
     os.makedirs(drivers["none"], exist_ok=True)
+    # A qv5_m.dll the loader refuses as of the other bitness: a 64-bit library on Windows, the
+    # header of a 32-bit ELF object here.
+    drivers["other-bitness"] = os.path.join(args.work, "other-bitness")
+    os.makedirs(drivers["other-bitness"], exist_ok=True)
+    with open(os.path.join(drivers["other-bitness"], "qv5_m.dll"), "wb") as f:
+        if args.other_bitness:
+            f.write(open(args.other_bitness, "rb").read())
+        else:
+            f.write(b"\x7fELF\x01\x01\x01" + bytes(57))
     cases = load_table(args.cases, args.commands.split(";"))
+    for case in cases:
+        if "errors" in case:  # the system's own reason, which differs between systems
+            case["error"] = case.pop("errors")["windows" if windows else "posix"]
+    pending = [c for c in cases if args.through_bridge and c.get("bridge") == "pending"]
+    cases = [c for c in cases if c not in pending]
     if args.host_without_checks:
         cases = [c for c in cases if "must be a real double" not in (c.get("error") or "")]
 
@@ -371,6 +415,9 @@ def main():
                 capture = {"name": "%s: a capture after a failure" % command, "command": command,
                            "nlhs": 1, "args": ["1e6", "100", "4", "4"] + count,
                            "coupling": group[0]["coupling"], "counts": group[0]["counts"]}
+                if group[0]["lookup"]:
+                    capture.update(name="%s: a lookup after a failure" % command, args=[],
+                                   nlhs=2, outputs=["path", "simulated"], trace="none")
                 soak = [c for case in soak for c in ([case, capture] if case.get("error") else [case])]
             groups[(command, driver)] = soak
 
@@ -407,7 +454,10 @@ def main():
                   (command, driver, run.returncode, len(calls), len(group), run.stderr[-4000:]))
         for case, call, trace in zip(group, calls + [{}] * len(group), traces):
             lines = open(trace).read().splitlines() if os.path.exists(trace) else []
-            problems = check(case, call, lines, window, not args.without_identifiers) \
+            driver_file = os.path.join(drivers[driver], "qv5_m.dll")
+            driver_file = windows_path(driver_file) if windows else os.path.realpath(driver_file)
+            problems = check(case, call, lines, window, not args.without_identifiers,
+                             args.host_without_checks, driver_file) \
                 if call else ["no answer from the host"]
             if problems:
                 failed += 1
@@ -416,7 +466,10 @@ def main():
                 passed += 1
                 if args.rounds == 1:
                     print("ok   %s" % case["name"])
-    print("%d passed, %d failed" % (passed, failed))
+    for case in pending:
+        print("pending %s (the bridge cannot give its outputs yet)" % case["name"])
+    print("%d passed, %d failed%s" % (passed, failed,
+                                      ", %d pending through the bridge" % len(pending) if pending else ""))
     return 1 if failed else 0
 
 
