@@ -136,7 +136,12 @@ IDENTIFIERS = [(r"ERROR : \w+ gives at most \d+ outputs\n", "qv5:tooManyOutputs"
                (r"Failed to load library ", "qv5:driverNotLoaded"),
                (r"ERROR : qv5_m\.dll has no entry point ", "qv5:driverIncomplete"),
                (r"ERROR : Device QV5 not found!!\n", "qv5:deviceNotFound"),
-               (r"ERROR : (Set|Start|Get)\w+\(.*\)\n", "qv5:driverCall")]
+               (r"ERROR : (Set|Start|Get)\w+\(.*\)\n", "qv5:driverCall"),
+               (r"ERROR : qv5_bridge\.exe cannot give ", "qv5:bridgeNoText")]
+
+
+# What the bridge says of a case marked "bridge": "pending" (hostapi/bridge/host_api.h).
+BRIDGE_PENDING = "ERROR : qv5_bridge.exe cannot give this command's outputs yet\n"
 
 
 def expected_identifier(error):
@@ -396,8 +401,14 @@ def main():
     for case in cases:
         if "errors" in case:  # the system's own reason, which differs between systems
             case["error"] = case.pop("errors")["windows" if windows else "posix"]
-    pending = [c for c in cases if args.through_bridge and c.get("bridge") == "pending"]
-    cases = [c for c in cases if c not in pending]
+    # A case the bridge cannot give yet runs all the same and must end with the bridge's text
+    # for that, so that the day it answers, the runner says the mark is to go.
+    pending = 0
+    for case in cases:
+        if args.through_bridge and case.get("bridge") == "pending":
+            pending += 1
+            case.update(name=case["name"] + " (pending through the bridge)", error=BRIDGE_PENDING,
+                        outputs=["none"])
     if args.host_without_checks:
         cases = [c for c in cases if "must be a real double" not in (c.get("error") or "")]
 
@@ -466,10 +477,8 @@ def main():
                 passed += 1
                 if args.rounds == 1:
                     print("ok   %s" % case["name"])
-    for case in pending:
-        print("pending %s (the bridge cannot give its outputs yet)" % case["name"])
     print("%d passed, %d failed%s" % (passed, failed,
-                                      ", %d pending through the bridge" % len(pending) if pending else ""))
+                                      ", %d of them pending through the bridge" % pending if pending else ""))
     return 1 if failed else 0
 
 
