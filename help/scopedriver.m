@@ -1,4 +1,4 @@
-%SCOPEDRIVER Say which qv5_m.dll the capture commands load: its file, and whether it is simulated.
+%SCOPEDRIVER Which QV5 driver file answers, and whether it is the simulated one.
 %   P = SCOPEDRIVER loads the driver qv5_m.dll as SCOPEGRAB, SCOPESTAMP and SCOPESERIES do,
 %   from the same places in the same order, and returns P, the full path of the file that
 %   was loaded, as a row of char. The instrument is not opened and the driver is released

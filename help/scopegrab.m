@@ -115,7 +115,7 @@
 %   or Octave, in its examples folder. In Octave, TEST SCOPEGRAB runs its tests (on the
 %   simulated instrument) and DEMO SCOPEGRAB plots a capture.
 %
-%   See also SCOPESTAMP, SCOPESERIES.
+%   See also SCOPESTAMP, SCOPESERIES, SCOPEDRIVER.
 
 % Tests and a demo for Octave's TEST and DEMO, on the simulated instrument.
 %!test

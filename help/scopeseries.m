@@ -59,7 +59,7 @@
 %   More examples: series_average (see HELP SCOPEGRAB for where the examples are); in
 %   Octave, TEST SCOPESERIES and DEMO SCOPESERIES.
 %
-%   See also SCOPEGRAB, SCOPESTAMP.
+%   See also SCOPEGRAB, SCOPESTAMP, SCOPEDRIVER.
 
 % Tests and a demo for Octave's TEST and DEMO, on the simulated instrument.
 %!test

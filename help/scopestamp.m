@@ -34,7 +34,7 @@
 %   More examples: stamp_loop (see HELP SCOPEGRAB for where the examples are); in Octave,
 %   TEST SCOPESTAMP and DEMO SCOPESTAMP.
 %
-%   See also SCOPEGRAB, SCOPESERIES.
+%   See also SCOPEGRAB, SCOPESERIES, SCOPEDRIVER.
 
 % Tests and a demo for Octave's TEST and DEMO, on the simulated instrument.
 %!test

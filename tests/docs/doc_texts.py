@@ -18,13 +18,13 @@ import re
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from run_cases import expected_identifier, load_table  # noqa: E402
+from run_cases import BRIDGE_PENDING as BRIDGE_NOT_YET, expected_identifier, load_table  # noqa: E402,E501
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bridge"))
 from check_bridge_faults import BROKEN, BUSY, ENDED, FAULT_TEXTS, NOT_STARTED, OTHER_VERSION  # noqa: E402,E501
 from check_bridge_faults import UNKNOWN_COMMAND  # noqa: E402
 
 # The texts of our own: the failures, the error-code line and the usage texts' first lines.
-MESSAGE = re.compile(r"^(ERROR : |ERRORCODE : |Failed to load library |Four input |Five input )")
+MESSAGE = re.compile(r"^(ERROR : |ERRORCODE : |Failed to load library |Four input |Five input |No input )")
 
 
 def readme_block(path, tag):
@@ -165,10 +165,10 @@ def help_messages(path):
 
 
 def matches(documented, expected):
-    """A documented message stands for an expected text: NAME and N are placeholders, and
-    "0x..h  N" stands for any code and length."""
+    """A documented message stands for an expected text: NAME, N and REASON (the system's
+    words) are placeholders, and "0x..h  N" stands for any code and length."""
     pattern = re.escape(documented.rstrip())
-    pattern = pattern.replace("NAME", r"\w+").replace(r"0x\.\.h\ \ N", r"0x[0-9a-f]+h\t\d+")
+    pattern = pattern.replace("NAME", r"\w+").replace("REASON", r".+").replace(r"0x\.\.h\ \ N", r"0x[0-9a-f]+h\t\d+")
     return any(re.fullmatch(pattern + r"\s*", text) or re.match(pattern + r"\s", text)
                for text in expected)
 
@@ -257,12 +257,12 @@ def check_help_identifiers(path):
 
 
 def check_messages(cases_path, readme, helps):
-    expected = set(FAULT_TEXTS)
+    expected = set(FAULT_TEXTS) | {BRIDGE_NOT_YET}
     for case in load_table(cases_path):
-        for key in ("error", "printed"):
-            if case.get(key):
-                expected.add(case[key])
-                expected.update(line + "\n" for line in case[key].splitlines())
+        texts = [case.get("error"), case.get("printed")] + list(case.get("errors", {}).values())
+        for text in filter(None, texts):
+            expected.add(text)
+            expected.update(line + "\n" for line in text.splitlines())
     documented = [(readme, m) for m in readme_messages(readme)]
     documented += [(h, m) for h in helps if h.endswith(".m") for m in help_messages(h)]
     documented += [(t, m) for t in helps if not t.endswith(".m") for m in quoted_messages(t)]
