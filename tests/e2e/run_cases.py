@@ -16,6 +16,7 @@ import math
 import os
 import random
 import re
+import shutil
 import subprocess
 import sys
 import time
@@ -155,11 +156,13 @@ def ms_of_day():
     return ((now.hour * 60 + now.minute) * 60 + now.second) * 1000 + now.microsecond // 1000
 
 
-def check(case, call, trace, window, identifiers=True, plain_host=False, driver_file=""):
+def check(case, call, trace, window, identifiers=True, plain_host=False, driver_file="",
+          encoding="utf-8"):
     """IDENTIFIERS False: the host has no mexErrMsgIdAndTxt, as R11, and no error has one.
     PLAIN_HOST: the host lacks the operations looked up at run time, so a text output comes as
     a double row of its bytes and a logical as a double. DRIVER_FILE: the driver's full path,
-    as the host sees it."""
+    as the host sees it, and ENCODING the host's text (R11 on Windows: the code page, under
+    Wine 1252 with a '?' for what it lacks)."""
     problems = []
     if call.get("printed") != case.get("printed", ""):
         problems.append("printed %r, expected %r" % (call.get("printed"), case.get("printed", "")))
@@ -213,7 +216,7 @@ def check(case, call, trace, window, identifiers=True, plain_host=False, driver_
                 problems.append("out%d %s is no row of stamps within %s" % (i + 1, got[:60], window))
         elif want == "path":
             # The driver's full path: "char" and its bytes quoted, or in a plain host its bytes.
-            path = driver_file.encode("utf-8")
+            path = driver_file.encode(encoding, "replace")
             if plain_host:
                 right = words[0] == "1x%d" % len(path) and [int(float(w)) for w in words[1:]] == list(path)
             else:
@@ -397,6 +400,10 @@ def main():
             f.write(open(args.other_bitness, "rb").read())
         else:
             f.write(b"\x7fELF\x01\x01\x01" + bytes(57))
+    # The simulated driver in a folder whose name is not ASCII.
+    drivers["named"] = os.path.join(args.work, "Ger\u00e4t \u9a71\u52a8")
+    os.makedirs(drivers["named"], exist_ok=True)
+    shutil.copy(os.path.join(drivers["sim"], "qv5_m.dll"), drivers["named"])
     cases = load_table(args.cases, args.commands.split(";"))
     for case in cases:
         if "errors" in case:  # the system's own reason, which differs between systems
@@ -468,7 +475,8 @@ def main():
             driver_file = os.path.join(drivers[driver], "qv5_m.dll")
             driver_file = windows_path(driver_file) if windows else os.path.realpath(driver_file)
             problems = check(case, call, lines, window, not args.without_identifiers,
-                             args.host_without_checks, driver_file) \
+                             args.host_without_checks, driver_file,
+                             "cp1252" if windows else "utf-8") \
                 if call else ["no answer from the host"]
             if problems:
                 failed += 1
