@@ -26,7 +26,8 @@
 %   Every call loads the driver qv5_m.dll, opens the instrument, measures, and closes the
 %   instrument and releases the driver again, also after an error. On Windows that is the
 %   instrument maker's driver, found where Windows looks for libraries (INSTALL.txt says
-%   where), or the simulated one of the archive's simulator folder if put there. On Linux
+%   where), or the simulated one of the archive's simulator folder if put there
+%   (SCOPEDRIVER says which one answers). On Linux
 %   (the Octave package) it is always the simulated instrument installed beside the module,
 %   unless LD_LIBRARY_PATH names a folder with another qv5_m.dll: there is no driver for the
 %   real instrument on Linux. Both channels get
