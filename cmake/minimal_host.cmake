@@ -28,7 +28,11 @@ endif()
 # The error operation with an identifier, which the second host lacks too, as R11 does.
 add_library(mex_host_error_id OBJECT host/error_id.cpp)
 target_link_libraries(mex_host_error_id PRIVATE mex_host)
-add_minimal_host(mexhost . $<TARGET_OBJECTS:mex_host_truth> $<TARGET_OBJECTS:mex_host_error_id>)
+# The text and logical outputs' operations, which the second host lacks too.
+add_library(mex_host_text OBJECT host/text_outputs.cpp)
+target_link_libraries(mex_host_text PRIVATE mex_host)
+add_minimal_host(mexhost . $<TARGET_OBJECTS:mex_host_truth> $<TARGET_OBJECTS:mex_host_error_id>
+                 $<TARGET_OBJECTS:mex_host_text>)
 add_minimal_host(mexhost_four host-four)
 # The warnings and mexEvalString, which the second host lacks too; a third has the warning
 # without an identifier alone, as a host may.
@@ -39,7 +43,8 @@ target_link_libraries(mex_host_plain_warning PRIVATE mex_host)
 target_compile_definitions(mex_host_plain_warning PRIVATE MEXHOST_PLAIN_WARNING)
 target_sources(mexhost PRIVATE $<TARGET_OBJECTS:mex_host_warnings>)
 add_minimal_host(mexhost_plain_warning host-plain-warning $<TARGET_OBJECTS:mex_host_truth>
-                 $<TARGET_OBJECTS:mex_host_error_id> $<TARGET_OBJECTS:mex_host_plain_warning>)
+                 $<TARGET_OBJECTS:mex_host_error_id> $<TARGET_OBJECTS:mex_host_plain_warning>
+                 $<TARGET_OBJECTS:mex_host_text>)
 # MATLAB's libut.dll, its interrupt flag, beside mexhost alone: the other hosts are without it.
 add_library(mexhost_libut SHARED host/libut.cpp)
 target_link_libraries(mexhost_libut PRIVATE platform)

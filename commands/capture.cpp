@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "interrupted.h"
 #include "long_call.h"
@@ -374,11 +375,50 @@ void HandOver(Held &held, const CaptureCommand &command, const Request &request,
   Release(held);
 }
 
+// The mark the simulated instrument exports (simulator/exports.cpp), its name and its text:
+// no entry point of the driver's, and no capture looks for it.
+const char kSimulatedMark[] = "qv5_simulated_instrument";
+const char kSimulatedMarkText[] = "QV5 simulated instrument";
+
+bool BearsSimulatedMark(HMODULE library) {
+  const char *mark =
+      reinterpret_cast<const char *>(GetProcAddress(library, kSimulatedMark)); // data, not code
+  return mark && std::strncmp(mark, kSimulatedMarkText, sizeof kSimulatedMarkText) == 0;
+}
+
+// The driver's path as the host's text takes it; one call at a time, as the host makes them.
+char driver_path[3 * 32768];
+
+// Loads the driver as a capture does, notes where it was loaded from and whether it is the
+// simulated instrument, releases it, and only then makes the outputs, so that a host that ends
+// the call in making them leaves nothing held. Any input: the usage text, no driver touched.
+void LookAtDriver(const CaptureCommand &command, int nlhs, mxArray *plhs[], int nrhs) {
+  if (nrhs != CaptureInputs(command)) {
+    mexPrintf("%s", command.Usage);
+    return;
+  }
+  HostReadyForDriver();
+  char why[512], text[640];
+  HMODULE library = LoadDriver(kDriverFile, why, sizeof why);
+  if (!library) {
+    std::snprintf(text, sizeof text, "Failed to load library " QV5_DRIVER_FILE ": %s\n", why);
+    HostError(kNotLoadedId, text);
+  }
+  std::size_t length = ModuleFileName(library, kHostTextInUtf8, driver_path, sizeof driver_path);
+  bool simulated = BearsSimulatedMark(library);
+  ReleaseDriver(library);
+  if (length == 0)
+    HostError(kNotLoadedId, "ERROR : the system does not say where qv5_m.dll was loaded from\n");
+  plhs[0] = HostMakeText(driver_path);
+  if (nlhs >= 2) plhs[1] = HostMakeTruth(simulated);
+}
+
 } // namespace
 
 void RunCapture(const CaptureCommand &command, int nlhs, mxArray *plhs[], int nrhs,
                 const mxArray *prhs[]) {
   if (nlhs > MostOutputs(command)) FailOutputs(command);
+  if (!IsCapture(command)) return LookAtDriver(command, nlhs, plhs, nrhs);
   // Reading the inputs and making the results come before the driver is loaded; the input
   // errors are still reported where the user has always seen them, once the instrument is open.
   bool usage = nrhs < CaptureInputs(command) || nrhs > MostInputs(command);

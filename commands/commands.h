@@ -31,6 +31,11 @@ inline constexpr CaptureCommand kCommands[] = {
      "Five or six input arguments required for measurements : \n"
      " >>scopeseries(samplefreq,#samples,sensitivity1,sensitivity2,count[,filename])\n",
      /*TakesCount=*/true, /*Coupling=*/0, /*Stamp=*/true},
+    // [path, simulated] = scopedriver: the full path of the qv5_m.dll a capture would load now
+    // and whether it is the simulated instrument; the instrument is not opened.
+    {/*Name=*/"scopedriver",
+     /*Usage=*/"No input arguments taken : \n >>[path,simulated]=scopedriver\n",
+     /*TakesCount=*/false, /*Coupling=*/0, /*Stamp=*/false, /*Runs=*/CommandRuns::DriverLookup},
 };
 
 inline constexpr bool SameName(const char *a, const char *b) {

@@ -1,7 +1,8 @@
 function capture_demo
 %CAPTURE_DEMO Capture both channels once with scopegrab and say what was captured.
 %   CAPTURE_DEMO takes 500 samples per channel at 1 MHz in the 4 V ranges and prints the
-%   shape of the result, each channel's extremes, and the rate and ranges the instrument used.
+%   shape of the result, each channel's extremes, the rate and ranges the instrument used,
+%   and which driver answered (SCOPEDRIVER): the simulated instrument's signal looks real.
 if exist('onCleanup')   % newer hosts: the session put back on every way out, Ctrl-C too
   guard = session_guard;
 end
@@ -15,3 +16,13 @@ for ch = 1:2
 end
 fprintf('  taken at %g Hz in ranges of %g V and %g V (what the instrument made of the request)\n', ...
         s(1), s(2), s(3));
+try   % a host that cannot tell (through the 64-bit bridge, as yet) says why
+  [driver, simulated] = scopedriver;
+  if simulated
+    fprintf('  driver: %s, the simulated instrument\n', driver);
+  else
+    fprintf('  driver: %s\n', driver);
+  end
+catch
+  fprintf('  driver: not told (%s)\n', deblank(lasterr));
+end

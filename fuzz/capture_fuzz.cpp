@@ -126,14 +126,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (result.Failed) {
     const std::string &text = result.Error;
     REQUIRE(!text.empty() && text.back() == '\n');
-    REQUIRE(text.rfind("ERROR : ", 0) == 0 || text == "Failed to load library qv5_m.dll\n");
+    // The captures' own "Failed to load library qv5_m.dll"; the driver lookup's adds a reason.
+    REQUIRE(text.rfind("ERROR : ", 0) == 0 || text == "Failed to load library qv5_m.dll\n" ||
+            (!IsCapture(command) && text.rfind("Failed to load library qv5_m.dll: ", 0) == 0));
     for (mxArray *out : result.Outputs)
       REQUIRE(out == nullptr);
   } else if (nrhs != inputs_taken) {
-    REQUIRE(result.Printed.find(" input arguments required for measurements : \n") !=
-            std::string::npos);
+    REQUIRE(result.Printed == command.Usage);
     for (mxArray *out : result.Outputs)
       REQUIRE(out == nullptr);
+  } else if (!IsCapture(command)) {
+    // The driver's path, its file name last, and whether it is simulated (it is, here).
+    const mxArray *path = result.Outputs[0];
+    REQUIRE(path && HostType(path) == HostClass::Char && HostRows(path) == 1 &&
+            HostColumns(path) > 9);
+    if (nlhs >= 2) {
+      const mxArray *simulated = result.Outputs[1];
+      REQUIRE(simulated && HostType(simulated) == HostClass::Logical && mxGetPr(simulated)[0] == 1);
+    }
   } else {
     const mxArray *samples = result.Outputs[0];
     REQUIRE(samples && HostColumns(samples) >= 2 && HostColumns(samples) % 2 == 0 &&

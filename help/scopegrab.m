@@ -27,7 +27,8 @@
 %   Every call loads the driver qv5_m.dll, opens the instrument, measures, and closes the
 %   instrument and releases the driver again, also after an error. On Windows that is the
 %   instrument maker's driver, found where Windows looks for libraries (INSTALL.txt says
-%   where), or the simulated one of the archive's simulator folder if put there. On Linux
+%   where), or the simulated one of the archive's simulator folder if put there
+%   (SCOPEDRIVER says which one answers). On Linux
 %   (the Octave package) it is always the simulated instrument installed beside the module,
 %   unless LD_LIBRARY_PATH names a folder with another qv5_m.dll: there is no driver for the
 %   real instrument on Linux. Both channels get
@@ -147,19 +148,35 @@
 %   in MATLAB or Octave, in its examples folder. In Octave, TEST SCOPEGRAB runs its tests (on the
 %   simulated instrument) and DEMO SCOPEGRAB plots a capture.
 %
-%   See also SCOPESTAMP, SCOPESERIES.
+%   See also SCOPESTAMP, SCOPESERIES, SCOPEDRIVER.
 
 % Tests and a demo for Octave's TEST and DEMO, on the simulated instrument.
+%!shared simulated
+%! % The tests of the simulated signal need the simulated instrument: with another driver
+%! % (or one scopedriver cannot name) they say so once, and return at once.
+%! try
+%!   [driver, simulated] = scopedriver();
+%!   why = [driver ' is not the simulated instrument'];
+%! catch err
+%!   simulated = false;
+%!   why = err.message;
+%! end
+%! if ~simulated
+%!   fprintf('skipped, the tests of the simulated signal: %s\n', strtrim(why));
+%! end
 %!test
+%! if ~simulated, return; end
 %! [m, s] = scopegrab(1e6, 500, 4, 4);
 %! assert(size(m), [500 2]);
 %! assert(s, [1e6 4 4]);
 %! assert(max(m(:, 1)), 1.5, 0.01);      % the 1.5 V sine of channel 1
 %! assert(unique(m(:, 2))', [-1 1]);      % the 1 V square wave of channel 2
 %!test
+%! if ~simulated, return; end
 %! [m, s] = scopegrab(3e7, 100, 3, 0.3);  % a rate and ranges the instrument does not have
 %! assert(s, [25e6 4 0.4]);
 %!test
+%! if ~simulated, return; end
 %! [m, s] = scopegrab([2e6 5], [300 7], [4 99], [4 99]);  % only the first elements count
 %! assert(size(m), [300 2]);
 %! assert(s, [2e6 4 4]);

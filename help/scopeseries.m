@@ -99,10 +99,24 @@
 %   More examples: series_average, log_series (see HELP SCOPEGRAB for where the examples are); in
 %   Octave, TEST SCOPESERIES and DEMO SCOPESERIES.
 %
-%   See also SCOPEGRAB, SCOPESTAMP.
+%   See also SCOPEGRAB, SCOPESTAMP, SCOPEDRIVER.
 
 % Tests and a demo for Octave's TEST and DEMO, on the simulated instrument.
+%!shared simulated
+%! % The tests of the simulated signal need the simulated instrument: with another driver
+%! % (or one scopedriver cannot name) they say so once, and return at once.
+%! try
+%!   [driver, simulated] = scopedriver();
+%!   why = [driver ' is not the simulated instrument'];
+%! catch err
+%!   simulated = false;
+%!   why = err.message;
+%! end
+%! if ~simulated
+%!   fprintf('skipped, the tests of the simulated signal: %s\n', strtrim(why));
+%! end
 %!test
+%! if ~simulated, return; end
 %! [m, t, s] = scopeseries(1e6, 130, 4, 4, 3);
 %! assert(size(m), [130 6]);
 %! assert(size(t), [1 3]);

@@ -34,10 +34,24 @@
 %   More examples: stamp_loop (see HELP SCOPEGRAB for where the examples are); in Octave,
 %   TEST SCOPESTAMP and DEMO SCOPESTAMP.
 %
-%   See also SCOPEGRAB, SCOPESERIES.
+%   See also SCOPEGRAB, SCOPESERIES, SCOPEDRIVER.
 
 % Tests and a demo for Octave's TEST and DEMO, on the simulated instrument.
+%!shared simulated
+%! % The tests of the simulated signal need the simulated instrument: with another driver
+%! % (or one scopedriver cannot name) they say so once, and return at once.
+%! try
+%!   [driver, simulated] = scopedriver();
+%!   why = [driver ' is not the simulated instrument'];
+%! catch err
+%!   simulated = false;
+%!   why = err.message;
+%! end
+%! if ~simulated
+%!   fprintf('skipped, the tests of the simulated signal: %s\n', strtrim(why));
+%! end
 %!test
+%! if ~simulated, return; end
 %! before = mod(floor(time() * 1000), 86400000);
 %! [m, t, s] = scopestamp(1e6, 500, 4, 4);
 %! after = mod(floor(time() * 1000), 86400000);

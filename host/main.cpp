@@ -13,10 +13,11 @@
 // An ARG is a number or a comma-separated list (a row vector), "[]", or CLASS:VALUES with CLASS
 // one of double single char logical int8 uint16 complex sparse cell struct handle, and
 // "empty:RxC" for an empty double array of that shape; char:TEXT is TEXT in UTF-8 (on
-// Windows too: the command line is read as UTF-16), made a MATLAB char row of UTF-16. For each call
-// it prints what the module printed, its error and its identifier, each output slot (its shape and
-// values; with MEXHOST_SHAPES_ONLY=1 its shape alone), whether the driver library is still loaded
-// and, where the host has loaded the libut.dll beside it, whether its interrupt flag is up. A
+// Windows too: the command line is read as UTF-16), made a MATLAB char row of UTF-16. For each
+// call it prints what the module printed, its error and its identifier, each output slot (its
+// shape and values, a text as "char" and its bytes quoted, a logical after "logical"; with
+// MEXHOST_SHAPES_ONLY=1 its shape alone), whether the driver library is still loaded and,
+// where the host has loaded the libut.dll beside it, whether its interrupt flag is up. A
 // warning comes as "warning: ID TEXT" when the module has the host draw, else before the
 // call's lines.
 #include <cmath>
@@ -187,6 +188,16 @@ bool Call(MexFunction function, int nlhs, const std::vector<std::string> &args) 
       continue;
     }
     std::printf("out%zu: %zux%zu", i + 1, HostRows(out), HostColumns(out));
+    // A text as its bytes, quoted; a logical as "logical" and its values.
+    if (HostType(out) == HostClass::Char) {
+      std::string text;
+      const auto *chars = static_cast<const unsigned short *>(HostData(out));
+      for (std::size_t k = 0; k < HostRows(out) * HostColumns(out); ++k)
+        text += char(chars[k]);
+      std::printf(" char %s\n", Quote(text).c_str());
+      continue;
+    }
+    if (HostType(out) == HostClass::Logical) std::printf(" logical");
     const double *data = mxGetPr(out);
     for (std::size_t k = 0; k < HostRows(out) * HostColumns(out) && !shapes_only; ++k)
       std::printf(" %.17g", data[k]);

@@ -314,6 +314,12 @@ void HostDrawNow() {
   current->HeldBack.clear();
 }
 
+bool HostCountCreation() { return !current || ++current->Creations != current->FailCreation; }
+
+void HostKeep(mxArray *array) {
+  if (current) current->Made.push_back(array);
+}
+
 void HostEndCall(const char *id, const char *text) {
   if (!current) std::abort();
   current->Result->Error = text;
@@ -329,11 +335,11 @@ DLL_EXPORT double *mxGetPr(const mxArray *array) { return static_cast<double *>(
 // An array that cannot be made ends the call through the error path, as the host does.
 DLL_EXPORT mxArray *mxCreateDoubleMatrix(int rows, int columns, mxComplexity complexity) {
   mxArray *array = nullptr;
-  if (!current || ++current->Creations != current->FailCreation)
+  if (HostCountCreation())
     array = HostCreateArray(HostClass::Double, rows < 0 ? 0 : rows, columns < 0 ? 0 : columns,
                             complexity == mxCOMPLEX);
   if (!array) HostEndCall("", "Out of memory\n");
-  if (current) current->Made.push_back(array);
+  HostKeep(array);
   return array;
 }
 

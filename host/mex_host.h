@@ -38,6 +38,10 @@ struct HostCallResult {
 // "Out of memory", as a host whose allocation fails does.
 HostCallResult HostCall(MexFunction function, int nlhs, const std::vector<const mxArray *> &inputs);
 void HostReleaseOutputs(HostCallResult &result);
+// An array creation of the call in progress: false for the one MEXHOST_FAIL_CREATE names.
+bool HostCountCreation();
+// An array made for the call in progress, destroyed with it unless handed over.
+void HostKeep(mxArray *array);
 // Ends the call in progress with TEXT and identifier ID (empty for none), as the host's error
 // operations do.
 [[noreturn]] void HostEndCall(const char *id, const char *text);

@@ -31,7 +31,11 @@
 //   where it has none. It may be given at any moment of a call: before `HostReadyForDriver`
 //   or after it (between records), in a call that made no array as in one that made some,
 //   and every host that has a warning gives each one. The text is on the screen before the
-//   call waits on: when it returns, or through the bridge once the module has it.
+//   call waits on: when it returns, or through the bridge once the module has it;
+// - `kHostTextInUtf8`, whether the host reads a text output as UTF-8 (else as the system's
+//   8-bit code page), `HostMakeText(text)`, a char row of TEXT, and `HostMakeTruth(value)`, a
+//   logical scalar; where the host cannot make the class, the double the host would convert
+//   it to (the text's character codes, 1 or 0).
 //
 // The rule of leaving: `HostError`, `mexErrMsgTxt` and a failed `mxCreateDoubleMatrix` may
 // leave the call without unwinding a C++ frame (MATLAB's and the bridge's leave by longjmp),

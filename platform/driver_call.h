@@ -12,10 +12,13 @@ inline Result CallDriverEntry(Result(DRIVER_CALL *entry)(Params...), Args... arg
 }
 #endif
 
-inline HMODULE LoadDriver(const char *name) {
+// Where NAME cannot be loaded and WHY is given, the system's reason goes there (SIZE bytes),
+// asked before anything else can change it.
+inline HMODULE LoadDriver(const char *name, char *why = nullptr, size_t size = 0) {
   FloatingPointState found;
   SaveFloatingPoint(&found);
   HMODULE library = LoadLibraryA(name);
+  if (!library && why) DescribeLoadFailure(name, why, size);
   RestoreFloatingPoint(&found);
   return library;
 }

@@ -21,6 +21,10 @@
 #endif
 #define QV5_EXPORT extern "C" DLL_EXPORT DriverResult QV5_SIM_CALL
 
+// The mark that tells this driver from the instrument maker's: an exported text, no entry
+// point, which scopedriver alone looks for (commands/capture.cpp, BearsSimulatedMark).
+extern "C" DLL_EXPORT const char qv5_simulated_instrument[] = "QV5 simulated instrument";
+
 namespace {
 
 // The common start of every call but InitInstrument: traced, refused while the instrument is

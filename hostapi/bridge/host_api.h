@@ -42,6 +42,17 @@ void HostReadyForDriver();
 // Whether the caller's module has asked the bridge to stop, on a Ctrl-C in its host; TAKEN
 // of RECORDS is what the module says if it returns before the bridge's answer.
 bool HostInterruptPending(std::uint32_t taken, std::uint32_t records);
+// Not carried yet: the Answer holds only double arrays, so a text or logical output (the
+// driver lookup's) ends the call with this error once the driver is released. The bridge's
+// caller is 64-bit MATLAB or Octave, whose text is UTF-8 as the module hands it over.
+inline constexpr bool kHostTextInUtf8 = true;
+[[noreturn]] inline mxArray *HostMakeText(const char *) {
+  HostError("qv5:bridgeNoText", "ERROR : qv5_bridge.exe cannot give this command's outputs yet\n");
+}
+[[noreturn]] inline mxArray *HostMakeTruth(bool) {
+  HostError("qv5:bridgeNoText", "ERROR : qv5_bridge.exe cannot give this command's outputs yet\n");
+}
+
 // The caller's module reports the interrupt: the call ends with the error, which it raises.
 inline bool HostTakeInterrupt(int, const char *) { return false; }
 // The warning goes to the caller's module at once, which gives it to its host while it waits.

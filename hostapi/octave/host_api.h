@@ -32,6 +32,11 @@ inline bool HostInputText(const mxArray *input, char *text, size_t size) {
   return mxGetString(input, text, mwSize(size)) == 0 && std::strlen(text) == mxGetN(input);
 }
 
+// Octave's text is UTF-8; it makes both classes.
+inline constexpr bool kHostTextInUtf8 = true;
+inline mxArray *HostMakeText(const char *text) { return mxCreateString(text); }
+inline mxArray *HostMakeTruth(bool value) { return mxCreateLogicalScalar(value); }
+
 // The outputs are made in the host itself: nothing to wait for before the driver is loaded.
 inline void HostReadyForDriver() {}
 

@@ -11,6 +11,7 @@
 
 #include <stddef.h>
 #include <stdlib.h>
+#include <string.h>
 
 // The host's own build, which defines the four, sets HOST_IMPORT to nothing.
 #ifndef HOST_IMPORT
@@ -131,6 +132,30 @@ inline void HostReadyForDriver() {}
   if (with_id) with_id(id, "%s", text);
   mexErrMsgTxt(text);
   abort(); // not reached: the host's error operation does not return
+}
+
+// R11 reads a text as the system's 8-bit code page. Its mxCreateString, and a later host's
+// mxCreateLogicalScalar, are looked up as the checks are, so that the modules import no more
+// than the four; without them the text comes as a row of its character codes and the truth
+// value as 1 or 0, in doubles.
+inline constexpr bool kHostTextInUtf8 = false;
+inline mxArray *HostMakeText(const char *text) {
+  typedef mxArray *(*MakeString)(const char *);
+  MakeString make = HostOperation<MakeString>(FindHostModules(), "mxCreateString");
+  if (make) return make(text);
+  size_t length = strlen(text);
+  mxArray *codes = mxCreateDoubleMatrix(1, int(length), mxREAL);
+  for (size_t i = 0; i < length; ++i)
+    mxGetPr(codes)[i] = static_cast<unsigned char>(text[i]);
+  return codes;
+}
+inline mxArray *HostMakeTruth(bool value) {
+  typedef mxArray *(*MakeLogical)(bool);
+  MakeLogical make = HostOperation<MakeLogical>(FindHostModules(), "mxCreateLogicalScalar");
+  if (make) return make(value);
+  mxArray *number = mxCreateDoubleMatrix(1, 1, mxREAL);
+  mxGetPr(number)[0] = value ? 1 : 0;
+  return number;
 }
 
 inline bool HostInterruptPending(std::uint32_t, std::uint32_t) { return MatlabInterruptPending(); }

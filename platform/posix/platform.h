@@ -6,6 +6,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <fenv.h>
+#include <limits.h>
 #include <link.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -136,6 +137,28 @@ inline HMODULE ModuleOfAddress(const void *address) {
   AddressHolder holder = {address, nullptr, 0};
   if (!dl_iterate_phdr(FindAddressHolder, &holder)) return nullptr;
   return GetModuleHandleA(holder.Before == 0 ? nullptr : holder.Name);
+}
+
+// The full path of the file LIBRARY was loaded from, its links resolved, into PATH of SIZE
+// bytes; its length, or 0 where it cannot be told or does not fit. A path is bytes here, as the
+// file system has it, whether or not UTF8 is asked for.
+inline size_t ModuleFileName(HMODULE library, bool, char *path, size_t size) {
+  link_map *map = nullptr;
+  char full[PATH_MAX];
+  if (!library || dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || !map->l_name[0] ||
+      !realpath(map->l_name, full))
+    return 0;
+  size_t length = strlen(full);
+  if (length + 1 > size) return 0;
+  memcpy(path, full, length + 1);
+  return length;
+}
+
+// Why the LoadLibraryA just made failed, as the system says it, into WHY of SIZE bytes: not
+// found, another machine's library or one it needs missing. Asked before anything else runs.
+inline void DescribeLoadFailure(const char *, char *why, size_t size) {
+  const char *reason = dlerror();
+  snprintf(why, size, "%s", reason ? reason : "the system gives no reason");
 }
 
 // The floating-point environment, saved and put back around everything a driver does. The

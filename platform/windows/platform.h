@@ -3,6 +3,8 @@
 
 #define WIN32_LEAN_AND_MEAN
 #include <fenv.h>
+#include <stdio.h>
+#include <string.h>
 #include <windows.h>
 #include <winioctl.h>
 
@@ -172,6 +174,48 @@ inline FileFailure NameFileNoReplace(const char *from, const char *to) {
 inline void RemoveFile(const char *name) {
   wchar_t wide[kWideNameUnits];
   if (WideName(name, wide)) DeleteFileW(wide);
+}
+
+// The full path of the file LIBRARY was loaded from into PATH of SIZE bytes, in UTF-8 or, with
+// UTF8 false, the system's 8-bit code page (as R11's text takes it); its length, or 0 where it
+// cannot be told or does not fit. The host calls one module at a time: one buffer serves.
+inline size_t ModuleFileName(HMODULE library, bool utf8, char *path, size_t size) {
+  static wchar_t wide[32768];
+  if (!utf8) {
+    DWORD length = GetModuleFileNameA(library, path, DWORD(size));
+    return length < size ? length : 0;
+  }
+  DWORD units = GetModuleFileNameW(library, wide, 32768);
+  if (units == 0 || units >= 32768) return 0;
+  int bytes =
+      WideCharToMultiByte(CP_UTF8, 0, wide, int(units) + 1, path, int(size), nullptr, nullptr);
+  return bytes > 0 ? size_t(bytes - 1) : 0;
+}
+
+// Why the LoadLibraryA of NAME just made failed, into WHY of SIZE bytes, with the system's error
+// number: Windows gives "not found" (126) also where NAME is found but a library it imports is
+// not, so that one is told apart by loading NAME as data alone, which follows no imports.
+inline void DescribeLoadFailure(const char *name, char *why, size_t size) {
+  DWORD code = GetLastError();
+  const char *reason = nullptr;
+  if (code == ERROR_MOD_NOT_FOUND) {
+    HMODULE data = LoadLibraryExA(name, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (data) FreeLibrary(data);
+    reason = data ? "found, but a library it needs is missing" : "not found where Windows looks";
+  } else if (code == ERROR_BAD_EXE_FORMAT) {
+    reason = "not a library this process can load: of the other bitness, or no library at all";
+  }
+  char text[256] = "";
+  if (!reason) {
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
+                       FORMAT_MESSAGE_MAX_WIDTH_MASK,
+                   nullptr, code, 0, text, sizeof text, nullptr);
+    size_t length = strlen(text);
+    while (length > 0 && (text[length - 1] == ' ' || text[length - 1] == '.'))
+      text[--length] = '\0';
+    reason = text[0] ? text : "the system gives no reason";
+  }
+  snprintf(why, size, "%s (error %lu)", reason, static_cast<unsigned long>(code));
 }
 
 #include "../driver_call.h"

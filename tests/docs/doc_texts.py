@@ -31,16 +31,16 @@ import sys
 
 from qv5test.bridge import BROKEN, BUSY, ENDED, FAULT_TEXTS, NOT_STARTED, OTHER_VERSION
 from qv5test.bridge import FAULTS, OUT_OF_MEMORY, UNKNOWN_COMMAND
-from qv5test.cases import expected_identifier, load_table
+from qv5test.cases import BRIDGE_PENDING as BRIDGE_NOT_YET, expected_identifier, load_table
 from qv5test.readme import readme_block
 from qv5test.records import RECORD_FILE_TEXTS
 from doc_references import table_settings
 
 # The texts of our own: the failures, the error-code line and the usage texts' first lines, and
 # the bridge's out-of-memory error (a host's own is no text of ours, but has the same words).
-MESSAGE = re.compile(r"^(ERROR : |ERRORCODE : |Failed to load library |Four input |Five (or six )?input |"
+MESSAGE = re.compile(r"^(ERROR : |ERRORCODE : |Failed to load library |Four input |Five (or six )?input |No input |"
                      r"Out of memory$)")
-USAGE = re.compile(r"^(Four|Five|Five or six) input ")
+USAGE = re.compile(r"^(Four|Five|Five or six|No) input")
 # The texts of Ctrl-C, which tests/e2e/interrupt_host.py and the Octave interrupt test expect.
 INTERRUPTED = ["ERROR : interrupted after record 0 of 1\n",
                "ERROR : interrupted while qv5_bridge.exe ended the call before\n"]
@@ -171,11 +171,11 @@ def help_messages(path):
 
 
 def matches(documented, expected):
-    """A documented message stands for an expected text: NAME, FILE (a file's name), k and N
-    are placeholders, and "0x..h  N" stands for any code and length."""
+    """A documented message stands for an expected text: NAME, FILE (a file's name), k, N and
+    REASON (the system's words) are placeholders, and "0x..h  N" stands for any code and length."""
     pattern = re.escape(documented.rstrip())
     pattern = pattern.replace("NAME", r"\w+").replace(r"0x\.\.h\ \ N", r"0x[0-9a-f]+h\t\d+")
-    pattern = pattern.replace("FILE", r"\S+")
+    pattern = pattern.replace("FILE", r"\S+").replace("REASON", r".+")
     pattern = re.sub(r"\b[kN]\b", r"\\d+", pattern)
     return any(re.fullmatch(pattern + r"\s*", text) or re.match(pattern + r"\s", text)
                for text in expected)
@@ -388,12 +388,13 @@ def check_help_identifiers(path):
 
 
 def check_messages(cases_path, readme, helps):
-    expected = set(FAULT_TEXTS) | set(INTERRUPTED) | {OUT_OF_MEMORY} | set(RECORD_FILE_TEXTS)
+    expected = set(FAULT_TEXTS) | set(INTERRUPTED) | {OUT_OF_MEMORY} | set(RECORD_FILE_TEXTS) | \
+        {BRIDGE_NOT_YET}
     for case in load_table(cases_path):
-        for key in ("error", "printed"):
-            if case.get(key):
-                expected.add(case[key])
-                expected.update(line + "\n" for line in case[key].splitlines())
+        texts = [case.get("error"), case.get("printed")] + list(case.get("errors", {}).values())
+        for text in filter(None, texts):
+            expected.add(text)
+            expected.update(line + "\n" for line in text.splitlines())
     documented = [(readme, m) for m in readme_messages(readme)]
     documented += [(h, m) for h in helps if h.endswith(".m") for m in help_messages(h)]
     documented += [(t, m) for t in helps if not t.endswith(".m") for m in quoted_messages(t)]

@@ -12,11 +12,12 @@ import argparse
 import math
 import os
 import random
+import shutil
 import sys
 from datetime import datetime, timezone
 
-from qv5test.cases import EXISTING, SETTINGS, expected_identifier, load_table
-from qv5test.host import parse_calls, run_host, windows_path
+from qv5test.cases import BRIDGE_PENDING, EXISTING, SETTINGS, expected_identifier, load_table
+from qv5test.host import parse_calls, run_host, unquote, windows_path
 
 RANGES = [0.2, 0.4, 0.8, 2, 4, 8, 20, 40, 80]
 
@@ -104,8 +105,13 @@ def ms_of_day():
     return ((now.hour * 60 + now.minute) * 60 + now.second) * 1000 + now.microsecond // 1000
 
 
-def check(case, call, trace, window, identifiers=True):
-    """IDENTIFIERS False: the host has no mexErrMsgIdAndTxt, as R11, and no error has one."""
+def check(case, call, trace, window, identifiers=True, plain_host=False, driver_file="",
+          encoding="utf-8"):
+    """IDENTIFIERS False: the host has no mexErrMsgIdAndTxt, as R11, and no error has one.
+    PLAIN_HOST: the host lacks the operations looked up at run time, so a text output comes as
+    a double row of its bytes and a logical as a double. DRIVER_FILE: the driver's full path,
+    as the host sees it, and ENCODING the host's text (R11 on Windows: the code page, under
+    Wine 1252 with a '?' for what it lacks)."""
     problems = []
     if call.get("printed") != case.get("printed", ""):
         problems.append("printed %r, expected %r" % (call.get("printed"), case.get("printed", "")))
@@ -157,6 +163,22 @@ def check(case, call, trace, window, identifiers=True):
                     any(t != int(t) or not before <= t <= end for t in unwrapped) or \
                     unwrapped != sorted(unwrapped):
                 problems.append("out%d %s is no row of stamps within %s" % (i + 1, got[:60], window))
+        elif want == "path":
+            # The driver's full path: "char" and its bytes quoted, or in a plain host its bytes.
+            path = driver_file.encode(encoding, "replace")
+            if plain_host:
+                right = words[0] == "1x%d" % len(path) and [int(float(w)) for w in words[1:]] == list(path)
+            else:
+                parts = got.split(" ", 2)
+                right = parts[:2] == ["1x%d" % len(path), "char"] and len(parts) == 3 and \
+                    unquote(parts[2]).encode("latin-1") == path
+            if not right:
+                problems.append("out%d is %s, expected the path %s" % (i + 1, got[:200], driver_file))
+        elif want in ("simulated", "not simulated"):
+            value = "1" if want == "simulated" else "0"
+            expected = "1x1 " + value if plain_host else "1x1 logical " + value
+            if got != expected:
+                problems.append("out%d is %s, expected %s" % (i + 1, got, expected))
         elif want == "settings":
             # The rate and the two ranges as the driver left them.
             if words[0] != "1x3" or [float(w) for w in words[1:]] != case["settings"]:
@@ -184,12 +206,18 @@ def main():
                              "followed by a capture that must succeed")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--host-without-checks", action="store_true",
-                        help="the host lacks the operations the input checks use: leave out "
-                             "the cases of refused input classes")
+                        help="the host lacks the operations looked up at run time: leave out "
+                             "the cases of refused input classes, and take a text output as "
+                             "its bytes in doubles and a logical as a double")
     parser.add_argument("--tz", help="the local time zone of the host process")
     parser.add_argument("--without-text", action="store_true",
                         help="the host cannot pass a text input on: leave out the cases that "
                              "give one")
+    parser.add_argument("--other-bitness", help="a library of the other bitness (Windows), "
+                        "copied as the driver \"other-bitness\"; elsewhere one is written")
+    parser.add_argument("--through-bridge", action="store_true",
+                        help="the modules call the bridge: the cases marked \"bridge\": "
+                             "\"pending\", which it cannot give yet, are listed as pending")
     parser.add_argument("--without-identifiers", action="store_true",
                         help="the errors reach the host without their identifiers: the host "
                              "lacks mexErrMsgIdAndTxt, as R11 does")
@@ -199,7 +227,31 @@ def main():
     drivers = dict(d.split("=", 1) for d in args.driver)
     drivers["none"] = os.path.join(args.work, "no-driver")
     os.makedirs(drivers["none"], exist_ok=True)
+    # A qv5_m.dll the loader refuses as of the other bitness: a 64-bit library on Windows, the
+    # header of a 32-bit ELF object here.
+    drivers["other-bitness"] = os.path.join(args.work, "other-bitness")
+    os.makedirs(drivers["other-bitness"], exist_ok=True)
+    with open(os.path.join(drivers["other-bitness"], "qv5_m.dll"), "wb") as f:
+        if args.other_bitness:
+            f.write(open(args.other_bitness, "rb").read())
+        else:
+            f.write(b"\x7fELF\x01\x01\x01" + bytes(57))
+    # The simulated driver in a folder whose name is not ASCII.
+    drivers["named"] = os.path.join(args.work, "Ger\u00e4t \u9a71\u52a8")
+    os.makedirs(drivers["named"], exist_ok=True)
+    shutil.copy(os.path.join(drivers["sim"], "qv5_m.dll"), drivers["named"])
     cases = load_table(args.cases, args.commands.split(";"))
+    for case in cases:
+        if "errors" in case:  # the system's own reason, which differs between systems
+            case["error"] = case.pop("errors")["windows" if windows else "posix"]
+    # A case the bridge cannot give yet runs all the same and must end with the bridge's text
+    # for that, so that the day it answers, the runner says the mark is to go.
+    pending = 0
+    for case in cases:
+        if args.through_bridge and case.get("bridge") == "pending":
+            pending += 1
+            case.update(name=case["name"] + " (pending through the bridge)", error=BRIDGE_PENDING,
+                        outputs=["none"])
     if args.host_without_checks:
         cases = [c for c in cases if "must be a real double" not in (c.get("error") or "")]
     if args.host_without_checks or args.without_text:
@@ -221,6 +273,9 @@ def main():
                 capture = {"name": "%s: a capture after a failure" % command, "command": command,
                            "nlhs": 1, "args": ["1e6", "100", "4", "4"] + count,
                            "coupling": group[0]["coupling"], "counts": group[0]["counts"]}
+                if group[0]["lookup"]:
+                    capture.update(name="%s: a lookup after a failure" % command, args=[],
+                                   nlhs=2, outputs=["path", "simulated"], trace="none")
                 soak = [c for case in soak for c in ([case, capture] if case.get("error") else [case])]
             groups[(command, driver)] = soak
 
@@ -254,7 +309,11 @@ def main():
                   (command, driver, run.returncode, len(calls), len(group), run.stderr[-4000:]))
         for case, call, trace in zip(group, calls + [{}] * len(group), traces):
             lines = open(trace).read().splitlines() if os.path.exists(trace) else []
-            problems = check(case, call, lines, window, not args.without_identifiers) \
+            driver_file = os.path.join(drivers[driver], "qv5_m.dll")
+            driver_file = windows_path(driver_file) if windows else os.path.realpath(driver_file)
+            problems = check(case, call, lines, window, not args.without_identifiers,
+                             args.host_without_checks, driver_file,
+                             "cp1252" if windows else "utf-8") \
                 if call else ["no answer from the host"]
             if case.get("file") and not os.path.isfile(os.path.join(args.work, case["file"])):
                 problems.append("no file %s" % case["file"])
@@ -269,7 +328,8 @@ def main():
                 passed += 1
                 if args.rounds == 1:
                     print("ok   %s" % case["name"])
-    print("%d passed, %d failed" % (passed, failed))
+    print("%d passed, %d failed%s" % (passed, failed,
+                                      ", %d of them pending through the bridge" % pending if pending else ""))
     return 1 if failed else 0
 
 

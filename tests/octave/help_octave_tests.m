@@ -1,11 +1,17 @@
 % The help texts that come with the modules, as Octave shows and finds them: every command of
 % the build has one (a command without fails here by name).
 
-## Each command's help shows how it is called, its name in capitals.
+## Each command's help shows how it is called, its name in capitals: a capture with its
+## inputs, any other with what it gives.
 %!test
-%! for command = build_commands ()(:, 1)'
+%! captures = build_commands ()(:, 1)';
+%! for command = build_commands ("every")(:, 1)'
 %!   text = evalc (["help " command{1}]);
-%!   call = regexp (text, ['\<' upper(command{1}) '\(SAMPLEFREQ, NSAMPLES'], "once");
+%!   if (any (strcmp (command{1}, captures)))
+%!     call = regexp (text, ['\<' upper(command{1}) '\(SAMPLEFREQ, NSAMPLES'], "once");
+%!   else
+%!     call = regexp (text, ['= ' upper(command{1}) '\>'], "once");
+%!   end
 %!   assert (! isempty (call), "%s has no help text that shows how it is called", command{1});
 %! end
 
@@ -32,7 +38,7 @@
 ## lookfor shows each command's first help line alone: one short sentence.
 %!test
 %! found = evalc ("lookfor QV5");
-%! for command = build_commands ()(:, 1)'
+%! for command = build_commands ("every")(:, 1)'
 %!   shown = regexp (found, ['(?:^|\n)' command{1} ' +(.*?)(?=\n\S|\s*$)'], "tokens", "once");
 %!   assert (! isempty (shown), command{1});
 %!   summary = regexprep (shown{1}, '\s+', " ");
@@ -41,13 +47,15 @@
 
 %!test
 %! found = evalc ("lookfor QV5");
-%! for command = build_commands ()(:, 1)'
+%! for command = build_commands ("every")(:, 1)'
 %!   assert (! isempty (strfind (found, command{1})), "lookfor QV5 does not find %s", command{1});
 %! end
 
-## Each help text points to the other commands, and says where the coupling's meaning is.
+## Each help text points to the other commands, and a capture's says where the coupling's
+## meaning is.
 %!test
-%! commands = build_commands ()(:, 1)';
+%! commands = build_commands ("every")(:, 1)';
+%! captures = build_commands ()(:, 1)';
 %! for k = 1:numel (commands)
 %!   text = evalc (["help " commands{k}]);
 %!   see_also = regexp (text, 'See also ([^\n]*)', "tokens", "once");
@@ -55,6 +63,9 @@
 %!   others = upper (commands(setdiff (1:numel (commands), k)));
 %!   assert (all (cellfun (@(c) ! isempty (strfind (see_also{1}, c)), others)), ...
 %!           "%s: See also %s, not all of %s", commands{k}, see_also{1}, strjoin (others, ", "));
+%!   if (! any (strcmp (commands{k}, captures)))
+%!     continue;
+%!   end
 %!   assert (! isempty (regexp (text, 'coupling:? \d')), commands{k});
 %!   assert (! isempty (strfind (regexprep (text, '\s+', ' '), "documentation of the QV5 driver")), commands{k});
 %! end

@@ -68,9 +68,12 @@ def calls(commands):
         if command not in described:
             sys.exit("the build's command %s is not described in tests/e2e/cases.json" % command)
         facts = described[command]
-        records = 3 if facts["count"] else 1
-        shape = {"samples": "100x%d" % (2 * records), "stamp": "1x%d" % records, "settings": "1x3"}
-        call_args = "1e6 100 4 4" + (" 3" if facts["count"] else "")
+        count = facts.get("count", False)
+        records = 3 if count else 1
+        # "path" stands for the full path of the archive's simulated driver, a row of char.
+        shape = {"samples": "100x%d" % (2 * records), "stamp": "1x%d" % records, "settings": "1x3",
+                 "path": "path", "simulated": "1x1"}
+        call_args = "" if "runs" in facts else "1e6 100 4 4" + (" 3" if count else "")
         made += [(folder, command, len(facts["outputs"]), call_args,
                   [shape[o] for o in facts["outputs"]]) for folder in ("", "win64")]
     return made
@@ -121,7 +124,12 @@ def main():
         else:
             print("ok   %s lists the commands and examples, and the version" %
                   "/".join(p for p in (folder, "Contents.m") if p))
+    driver = windows_path(os.path.join(top, "simulator", "qv5_m.dll"))
     for folder, module, nlhs, call_args, shapes in calls(args.commands.split(";")):
+        if folder == "win64" and "path" in shapes:
+            print("pending %s/%s: the bridge cannot give its outputs yet" % (folder, module))
+            continue
+        shapes = ["1x%d" % len(driver) if shape == "path" else shape for shape in shapes]
         checks += 1
         if folder == "win64" and not module_file(os.path.join(top, folder), module):
             problem = build_bridge_modules(args, os.path.join(top, "win64", "source"))

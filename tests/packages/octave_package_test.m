@@ -26,7 +26,7 @@ function failures = octave_package_test (tarball, scratch, quick_start)
     failed(end + 1) = check (status, 0, 'the machine''s lists, installed');
   end
   cd (elsewhere);
-  % Every command of the build is in the package, and captures with all its outputs.
+  % Every capture of the build is in the package, and captures with all its outputs.
   addpath (fullfile (fileparts (mfilename ('fullpath')), '..', 'octave'));
   commands = build_commands ();
   for k = 1:size (commands, 1)
@@ -44,6 +44,11 @@ function failures = octave_package_test (tarball, scratch, quick_start)
     failed(end + 1) = check (strncmp (which (command), prefix, numel (prefix)), true, ...
                              [command ' is ' which(command)]);
   end
+  % The driver that answers is the simulated one installed beside the modules.
+  [driver, simulated] = scopedriver ();
+  failed(end + 1) = check (simulated, true, ['scopedriver: ' driver ' is the simulated one']);
+  failed(end + 1) = check (driver, fullfile (fileparts (which ('scopedriver')), 'qv5_m.dll'), ...
+                           'scopedriver names the driver beside the modules');
   module = which ('scopegrab');
   [~, runpath] = system (['readelf -d ' module ' | grep -E "RPATH|RUNPATH"']);
   failed(end + 1) = check (strtrim (regexprep (runpath, '.*\[(.*)\].*', '$1')), '$ORIGIN', ...
@@ -69,10 +74,13 @@ function failures = octave_package_test (tarball, scratch, quick_start)
   % Octave's habits: each command's tests pass on the simulated instrument, and there are
   % some; its demo runs, and with no display says where its picture went, without the
   % gnuplot toolkit's warning; news shows the NEWS of the version installed.
-  for command = commands(:, 1)'
+  for command = build_commands ('every')(:, 1)'
     [passed, total] = test (command{1}, 'quiet', stdout);
     failed(end + 1) = check (total > 0 && passed == total, true, ...
                              sprintf ('test %s: %d of %d passed', command{1}, passed, total));
+    if (~any (strcmp (command{1}, commands(:, 1))))
+      continue;   % only the captures have a demo
+    end
     try
       shown = evalc (['demo ' command{1}]);
       caught = '';

@@ -5,7 +5,8 @@ Each command module must export only mexFunction, import from KERNEL32.dll, msvc
 matlab.exe and from nothing else, take exactly the four host operations from matlab.exe, and
 carry the host's version marker: a language-neutral string table with 100 = "MATLAB R11
 native" and 101 = "not inlined". The simulated driver must export the 62 entry points, as
-written out in the list beside the tests, by their plain names.
+written out in the list beside the tests, by their plain names, and the mark by which
+scopedriver tells it from the instrument maker's, nothing else.
 
 With --bridge: qv5_bridge.exe must be a 32-bit program that imports from KERNEL32.dll,
 msvcrt.dll and SHELL32.dll (the user's local application data folder, for its lock) alone, and
@@ -72,10 +73,13 @@ def check_module(path):
     return problems
 
 
+SIMULATED_MARK = "qv5_simulated_instrument"
+
+
 def check_driver(path, names_file):
     names = open(names_file).read().split()
     got = exports(pefile.PE(path))
-    if len(names) != 62 or sorted(got) != sorted(names):
+    if len(names) != 62 or sorted(got) != sorted(names + [SIMULATED_MARK]):
         return ["exports %d names; missing %s, extra %s" %
                 (len(got), sorted(set(names) - set(got)), sorted(set(got) - set(names)))]
     return []

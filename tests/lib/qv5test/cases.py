@@ -26,7 +26,8 @@ IDENTIFIERS = [(r"ERROR : \w+ gives at most \d+ outputs\n", "qv5:tooManyOutputs"
                (r"Failed to load library ", "qv5:driverNotLoaded"),
                (r"ERROR : qv5_m\.dll has no entry point ", "qv5:driverIncomplete"),
                (r"ERROR : Device QV5 not found!!\n", "qv5:deviceNotFound"),
-               (r"ERROR : (Set|Start|Get)\w+\(.*\)\n", "qv5:driverCall")]
+               (r"ERROR : (Set|Start|Get)\w+\(.*\)\n", "qv5:driverCall"),
+               (r"ERROR : qv5_bridge\.exe cannot give ", "qv5:bridgeNoText")]
 
 
 def expected_identifier(error):
@@ -73,13 +74,16 @@ def expand(row, lists):
     return cases
 
 
-CASE_FIELDS = ("name", "command", "nlhs", "args", "env", "driver", "error", "printed", "trace",
-               "outputs", "mode", "request", "series_count", "settings", "file", "existing", "text")
+CASE_FIELDS = ("name", "command", "nlhs", "args", "env", "driver", "error", "errors", "printed",
+               "trace", "outputs", "mode", "request", "series_count", "settings", "bridge", "file",
+               "existing", "text")
 # A case's files, in the scratch folder the host runs in: "file", one the call makes (none
 # beforehand, there afterwards); "existing", one made beforehand that must stay as it was.
 # "text": the case gives a text input, which a host without the checks' operations and the
 # bridge (for now) cannot read: left out there.
 EXISTING = b"a file of the user's own\n"
+# What the bridge says of a case marked "bridge": "pending" (hostapi/bridge/host_api.h).
+BRIDGE_PENDING = "ERROR : qv5_bridge.exe cannot give this command's outputs yet\n"
 
 
 def load_table(path, commands=None):
@@ -113,7 +117,9 @@ def per_command(table, described, built, path):
     with all its outputs; "count", whether its fifth input is the number of records. For that
     command, "nlhs" "most" or "most+N" is the most outputs it gives (N more), filled in as
     {most} and {nlhs}; "outputs" "all" are those outputs; "series_count" is the count a command
-    that takes one is called with after the row's other inputs."""
+    that takes one is called with after the row's other inputs. "every capture" is every
+    command of the build but those whose "runs" is "driver lookup"; the capture's facts
+    ("coupling", "count") are left out for those."""
     undescribed = [c for c in built if c not in described]
     if undescribed:
         sys.exit("%s: the build's command %s is not described in its \"commands\" (coupling, "
@@ -126,21 +132,24 @@ def per_command(table, described, built, path):
     cases = []
     for case in table:
         commands = case["command"] if isinstance(case["command"], list) else [case["command"]]
+        if commands == ["every capture"]:
+            commands = [c for c in built if "runs" not in described[c]]
         commands = built if commands == ["every"] else commands
         for command in commands:
             if command not in built:
                 sys.exit("case %r: command %r is none of the build's %s" % (case["name"], command, built))
             facts = described[command]
             one = dict(case, command=command, name="%s: %s" % (command, case["name"]),
-                       coupling=facts["coupling"], counts=facts["count"])
+                       coupling=facts.get("coupling", ""), counts=facts.get("count", False),
+                       lookup="runs" in facts)
             most = len(facts["outputs"])
             if isinstance(one["nlhs"], str):
                 one["nlhs"] = most + int(one["nlhs"].partition("+")[2] or 0)
             if one.get("outputs") == "all":
                 one["outputs"] = facts["outputs"]
-            if facts["count"] and "series_count" in one:
+            if one["counts"] and "series_count" in one:
                 one["args"] = one["args"] + [one["series_count"]]
-            cases.append(fill(one, {"command": command, "coupling": facts["coupling"],
+            cases.append(fill(one, {"command": command, "coupling": facts.get("coupling", ""),
                                     "most": str(most), "nlhs": str(one["nlhs"])}))
     names = [case["name"] for case in cases]
     repeated = sorted({name for name in names if names.count(name) > 1})
