@@ -117,3 +117,11 @@ void HostWarning(const char *id, const char *text) {
   if (warning.Length == 0 || !NotStopped()) return;
   if (!Send(kBridgeWarning, warning, nullptr, NotStopped) && NotStopped()) ExitProcess(0);
 }
+
+// Not carried yet: a text or logical output (the driver lookup's) ends the call.
+mxArray *HostMakeText(const char *) {
+  HostError("qv5:bridgeNoText", "ERROR : qv5_bridge.exe cannot give this command's outputs yet\n");
+}
+mxArray *HostMakeTruth(bool) {
+  HostError("qv5:bridgeNoText", "ERROR : qv5_bridge.exe cannot give this command's outputs yet\n");
+}

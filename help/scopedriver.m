@@ -29,6 +29,8 @@
 %       loader's own text, which names the file it missed. Install the QV5 driver, or put
 %       the folder of qv5_m.dll on the library search path (PATH on Windows,
 %       LD_LIBRARY_PATH on Linux).
+%     ERROR : the system does not say where qv5_m.dll was loaded from
+%       (qv5:driverNotLoaded) The driver loaded, but the system gave no path for it.
 %
 %   Example:
 %     [p, simulated] = scopedriver;

@@ -46,12 +46,8 @@ bool HostInterruptPending(std::uint32_t taken, std::uint32_t records);
 // driver lookup's) ends the call with this error once the driver is released. The bridge's
 // caller is 64-bit MATLAB or Octave, whose text is UTF-8 as the module hands it over.
 inline constexpr bool kHostTextInUtf8 = true;
-[[noreturn]] inline mxArray *HostMakeText(const char *) {
-  HostError("qv5:bridgeNoText", "ERROR : qv5_bridge.exe cannot give this command's outputs yet\n");
-}
-[[noreturn]] inline mxArray *HostMakeTruth(bool) {
-  HostError("qv5:bridgeNoText", "ERROR : qv5_bridge.exe cannot give this command's outputs yet\n");
-}
+[[noreturn]] mxArray *HostMakeText(const char *text);
+[[noreturn]] mxArray *HostMakeTruth(bool value);
 
 // The caller's module reports the interrupt: the call ends with the error, which it raises.
 inline bool HostTakeInterrupt(int, const char *) { return false; }

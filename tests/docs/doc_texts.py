@@ -44,6 +44,9 @@ USAGE = re.compile(r"^(Four|Five|Five or six|No) input")
 # The texts of Ctrl-C, which tests/e2e/interrupt_host.py and the Octave interrupt test expect.
 INTERRUPTED = ["ERROR : interrupted after record 0 of 1\n",
                "ERROR : interrupted while qv5_bridge.exe ended the call before\n"]
+# A text no stand-in can bring about: a driver that loaded but whose path the system does not
+# give (GetModuleFileName and dlinfo fail only on a broken system).
+UNREACHED = ["ERROR : the system does not say where qv5_m.dll was loaded from\n"]
 
 
 def help_example(path):
@@ -389,7 +392,7 @@ def check_help_identifiers(path):
 
 def check_messages(cases_path, readme, helps):
     expected = set(FAULT_TEXTS) | set(INTERRUPTED) | {OUT_OF_MEMORY} | set(RECORD_FILE_TEXTS) | \
-        {BRIDGE_NOT_YET}
+        {BRIDGE_NOT_YET} | set(UNREACHED)
     for case in load_table(cases_path):
         texts = [case.get("error"), case.get("printed")] + list(case.get("errors", {}).values())
         for text in filter(None, texts):
@@ -428,7 +431,7 @@ def check_commands(cases_path, commands, readme, install):
     problems = []
     lines = open(readme).read().splitlines()
     calls = {m.group(2): len(m.group(1).split(",")) for m in (
-        re.match(r"- `\[([^\]]*)\] = (\w+)\(", line) for line in lines) if m}
+        re.match(r"- `\[([^\]]*)\] = (\w+)[(`]", line) for line in lines) if m}
     most = {}
     for line in lines:
         if line.startswith("|") and "qv5:tooManyOutputs" in line:
