@@ -24,6 +24,7 @@ IDENTIFIERS = [(r"ERROR : \w+ gives at most \d+ outputs\n", "qv5:tooManyOutputs"
                (r"ERROR : cannot write ", "qv5:fileWrite"),
                (r"ERROR : interrupted after record ", "qv5:interrupted"),
                (r"Failed to load library ", "qv5:driverNotLoaded"),
+               (r"ERROR : the system does not say where ", "qv5:driverNotLoaded"),
                (r"ERROR : qv5_m\.dll has no entry point ", "qv5:driverIncomplete"),
                (r"ERROR : Device QV5 not found!!\n", "qv5:deviceNotFound"),
                (r"ERROR : (Set|Start|Get)\w+\(.*\)\n", "qv5:driverCall"),
