@@ -24,7 +24,8 @@ import threading
 import time
 
 from qv5test.bridge import (BUSY, CAPTURE, ENDED, FAULTS, NOT_STARTED, OTHER_VERSION,
-                            OUT_OF_MEMORY, UNKNOWN_COMMAND, Host, bridges, captured, fresh,
+                            OUT_OF_MEMORY, UNKNOWN_COMMAND, Host, bridges, captured,
+                            end_processes_with_setting, fresh,
                             lay_out, none_left, processes_with, wait_for)
 from qv5test.host import windows_path
 
@@ -502,6 +503,7 @@ def check_killed_as_started(args):
                             (delay, "killed" if killed else "not killed",
                              got and got.get("error")))
         host.close()
+    end_processes_with_setting("QV5_BRIDGE_SPOIL_MARK", windows_path(mark))
     if not none_left(folder):
         problems.append("a bridge process is left after the hosts ended")
     return problems

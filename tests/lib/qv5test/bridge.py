@@ -76,6 +76,19 @@ def processes_with(text):
     return found
 
 
+def end_processes_with_setting(name, value):
+    """Kills every process whose environment sets NAME to VALUE: what Wine started for a
+    process killed while it started (its conhost.exe), which would hold the test's output open."""
+    entry = ("%s=%s" % (name, value)).encode()
+    for pid in os.listdir("/proc"):
+        try:
+            with open("/proc/%s/environ" % pid, "rb") as f:
+                if entry in f.read().split(b"\0"):
+                    os.kill(int(pid), 9)
+        except (OSError, ValueError):
+            continue
+
+
 def bridges(folder=None):
     """The bridge processes (Wine names a process by its Windows path), of FOLDER if given."""
     return processes_with(host.windows_path(os.path.join(folder, "qv5_bridge.exe"))
