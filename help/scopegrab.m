@@ -51,12 +51,13 @@
 %   A call takes about NSAMPLES/S(1) seconds, at the rate the instrument took, plus the
 %   opening of the instrument: SCOPEGRAB(1, 65535, 4, 4) takes 18 hours, on the simulated
 %   instrument too. One of more than 10 s warns once the instrument is set up, with the
-%   identifier qv5:longCall (WARNING('off', 'qv5:longCall') turns it off); a single record
-%   tells nothing more until it ends. Ctrl-C before the record, also while the instrument
-%   opens, ends the call with no output, the instrument closed: in Octave as Octave's own
-%   interrupt (it prints ERROR : interrupted after record 0 of 1 and stops the script,
-%   TRY/CATCH or not), elsewhere with that error (identifier qv5:interrupted), which CATCH
-%   catches; to pass it on in a CATCH:
+%   identifier qv5:longCall (WARNING('off', 'qv5:longCall') turns it off), shown at once
+%   in MATLAB too (R11 has no warning to give); a single record tells nothing more until it
+%   ends. Ctrl-C before the record, also while the instrument opens (a real one can take
+%   seconds), ends the call with no output, the instrument closed (a variable it was to fill
+%   keeps what it held): in Octave as Octave's own interrupt (it prints ERROR : interrupted
+%   after record 0 of 1 and stops the script, TRY/CATCH or not), elsewhere with that error
+%   (identifier qv5:interrupted), which CATCH catches; to pass it on in a CATCH:
 %     if length(strrep(lasterr, 'ERROR : interrupted', '')) < length(lasterr), error(lasterr), end
 %   The record itself cannot be cut short where the host runs the driver (Octave, MATLAB
 %   R11): in Octave on Linux, end the process (kill -KILL). A 64-bit host returns at once

@@ -22,9 +22,10 @@
 %   BEGAN (the UTC date and time the call began, 'yyyy-mm-dd HH:MM:SS.FFF'); LOAD(FILENAME)
 %   reads it in MATLAB and Octave. It is whole at every moment: after the call, after
 %   Ctrl-C, an error at record k, a full disk, or the host killed, it holds every record
-%   taken before, and is flushed to the disk at least every 2 s. It is made before the
-%   instrument is opened and stays even if no record was taken. An existing file is never
-%   replaced: the call refuses it before the instrument is opened.
+%   taken before, and is flushed to the disk at least every 2 s. It gets its name once the
+%   instrument is open and set up, just before the first record, so that a call that ends
+%   before leaves none. An existing file is never replaced: the call refuses it before the
+%   instrument is opened.
 %   With FILENAME and no outputs the call holds one record in memory, and a series may go
 %   past the in-memory limit up to what one variable of a MAT-file holds for Octave's LOAD
 %   (M under 2 GiB): (2*NSAMPLES+1)*COUNT at most 268435405. With outputs the in-memory

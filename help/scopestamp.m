@@ -23,7 +23,8 @@
 %     ERROR : SetCoupling(1,1)
 %     ERROR : SetCoupling(2,1)
 %   Called with other than four arguments it prints the usage text (which names scopegrab)
-%   and returns nothing.
+%   and returns nothing; that text ends in a line break and then ")", on which what is
+%   printed next runs on (")>>").
 %
 %   Example:
 %     [m, t, s] = scopestamp(1e6, 500, 4, 4);
