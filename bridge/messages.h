@@ -5,7 +5,8 @@
 // listed there. The samples do not travel in messages: the module makes one unnamed file mapping,
 // hands the bridge a handle of it, and makes it anew when a call needs another size; the driver
 // writes into it and the module copies from it into the host's arrays. The caller's current
-// folder and environment travel in it too, at its start.
+// folder and environment travel in it too, at its start. A text or logical output, small and
+// made by the host after the driver is released, travels in the Answer.
 //
 // The start:  module: Hello    bridge: Hello
 // One call:   module: Call     bridge: Sizes (the arrays the command makes), or the Answer when

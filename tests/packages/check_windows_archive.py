@@ -21,7 +21,7 @@ import subprocess
 import sys
 import zipfile
 
-from qv5test.host import parse_calls, run_host
+from qv5test.host import parse_calls, run_host, windows_path
 from qv5test.readme import readme_block
 
 HERE = os.path.dirname(os.path.abspath(__file__))
