@@ -55,6 +55,7 @@ struct CallInProgress {
   BridgeSizes Sizes;
   BridgeAnswer Answer;
   mxArray Arrays[kBridgeMaxArrays];
+  mxArray Text, Truth; // stand for the text and the logical output, which the Answer carries
 };
 extern CallInProgress call;
 extern BridgeReader next_call; // a call that came where Made was due

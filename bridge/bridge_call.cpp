@@ -77,6 +77,9 @@ bool Serve(BridgeReader &in) {
     call.Answer.PrintedLength = 0;
     call.Answer.ErrorLength = 0;
     call.Answer.Slots = 0;
+    call.Answer.TextSlot = call.Answer.TruthSlot = kBridgeNoArray;
+    call.Answer.TextLength = 0;
+    call.Answer.Truth = 0;
     Spoil(in);
     if (!GetFields(in, &call.Call) || !TakeMapping(call.Call.Mapping) ||
         !TakeFolderAndEnvironment(call.Call, shared.View, shared.Bytes)) {
@@ -99,6 +102,9 @@ bool Serve(BridgeReader &in) {
       call.Answer.Given[i] = kBridgeNoArray;
       for (std::uint32_t k = 0; k < call.Sizes.Count && !call.Answer.Failed; ++k)
         if (slots[i] == &call.Arrays[k]) call.Answer.Given[i] = std::int32_t(k);
+      if (call.Answer.Failed) continue;
+      if (slots[i] == &call.Text) call.Answer.TextSlot = std::int32_t(i);
+      if (slots[i] == &call.Truth) call.Answer.TruthSlot = std::int32_t(i);
     }
     return Send(kBridgeAnswer, call.Answer, LeaveCallersFolder);
   }

@@ -118,10 +118,16 @@ void HostWarning(const char *id, const char *text) {
   if (!Send(kBridgeWarning, warning, nullptr, NotStopped) && NotStopped()) ExitProcess(0);
 }
 
-// Not carried yet: a text or logical output (the driver lookup's) ends the call.
-mxArray *HostMakeText(const char *) {
-  HostError("qv5:bridgeNoText", "ERROR : qv5_bridge.exe cannot give this command's outputs yet\n");
+// The text and the logical output go back in the Answer, the slot each fills marked by its
+// stand-in (Serve); the module's host makes them, the driver released by then.
+mxArray *HostMakeText(const char *text) {
+  std::size_t length = std::strlen(text);
+  if (length > kLongestPathUtf8) HostError(kBridgeOutOfMemoryId, kBridgeOutOfMemoryText);
+  std::memcpy(call.Answer.Text, text, length);
+  call.Answer.TextLength = std::uint32_t(length);
+  return &call.Text;
 }
-mxArray *HostMakeTruth(bool) {
-  HostError("qv5:bridgeNoText", "ERROR : qv5_bridge.exe cannot give this command's outputs yet\n");
+mxArray *HostMakeTruth(bool value) {
+  call.Answer.Truth = value ? 1 : 0;
+  return &call.Truth;
 }

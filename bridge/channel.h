@@ -23,7 +23,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-const std::uint32_t kChannelSlotBytes = 20480; // room for the largest message (protocol.h)
+const std::uint32_t kChannelSlotBytes = 131072; // room for the largest message (protocol.h)
 const double kChannelLookSeconds = 5e-3;
 const double kChannelBriefLookSeconds = 1e-4;
 const DWORD kChannelTurnMs = 50;

@@ -153,5 +153,10 @@ bool BridgeAnswerHolds(const BridgeAnswer &answer, std::uint32_t slots, std::uin
     for (std::uint32_t k = 0; k < i; ++k)
       if (answer.Given[k] == given) return false;
   }
-  return true;
+  const std::int32_t others[] = {answer.TextSlot, answer.TruthSlot};
+  for (std::int32_t slot : others)
+    if (slot != kBridgeNoArray &&
+        (slot < 0 || std::uint32_t(slot) >= slots || answer.Given[slot] != kBridgeNoArray))
+      return false;
+  return answer.TextSlot == kBridgeNoArray || answer.TextSlot != answer.TruthSlot;
 }

@@ -5,7 +5,8 @@
 // listed there. The samples do not travel in messages: the module makes one unnamed file mapping,
 // hands the bridge a handle of it, and makes it anew when a call needs another size; the driver
 // writes into it and the module copies from it into the host's arrays. The caller's current
-// folder and environment travel in it too, at its start.
+// folder and environment travel in it too, at its start. A text or logical output, small and
+// made by the host after the driver is released, travels in the Answer.
 //
 // The start:  module: Hello    bridge: Hello
 // One call:   module: Call     bridge: Sizes (the arrays the command makes), or the Answer when
@@ -62,6 +63,8 @@ const std::uint32_t kBridgeHeaderBytes = 16;
 
 // UTF-16 units of the longest path and the longest variable Windows takes, with the zero.
 const std::uint32_t kLongestPath = 32768;
+// Bytes of the longest path in UTF-8, without the zero: a text output's limit.
+const std::uint32_t kLongestPathUtf8 = 3 * (kLongestPath - 1);
 
 const int kBridgeMaxInputs = 64;           // facts beyond these are not sent: no command reads them
 const int kBridgeMaxSlots = 64;            // output slots the bridge gives a command
@@ -129,6 +132,13 @@ struct BridgeAnswer {
   std::uint32_t Slots;
   std::int32_t
       Given[kBridgeMaxSlots]; // each slot's array, by its place in Sizes, or kBridgeNoArray
+  // A text and a logical output (the driver lookup's), each in the slot it names, or in none
+  // (kBridgeNoArray): the module's host makes them from these once the driver is released.
+  std::int32_t TextSlot;
+  std::uint32_t TextLength; // UTF-8 bytes, without a zero, at most kLongestPathUtf8
+  char Text[kLongestPathUtf8];
+  std::int32_t TruthSlot;
+  std::uint8_t Truth;
 };
 
 // Each message's fields in the order they travel. V is what visits them (protocol.cpp: the
@@ -183,6 +193,10 @@ template <typename V> constexpr void Fields(V &v, BridgeAnswer &answer) {
   std::uint32_t slots = Count(v, answer.Slots, kBridgeMaxSlots);
   for (std::uint32_t i = 0; i < slots; ++i)
     Field(v, answer.Given[i]);
+  Field(v, answer.TextSlot);
+  Text(v, answer.Text, answer.TextLength, kLongestPathUtf8);
+  Field(v, answer.TruthSlot);
+  Field(v, answer.Truth);
 }
 
 // The layout as the fields above give it, for every header and the channel's room: a hash of
@@ -264,7 +278,8 @@ bool BridgeMappable(std::uint64_t bytes);
 // so that a host that took one large series gives its memory back, as a 32-bit host does.
 std::uint64_t BridgeMappingWanted(std::uint64_t held, std::uint64_t bytes, bool fit);
 // Whether an Answer to a call of SLOTS output slots and COUNT arrays names an array of the call
-// or none in each slot, and no array twice; a failed call's slots are not read.
+// or none in each slot, and no array twice, and puts its text and logical outputs, if any, each
+// in a slot of its own; a failed call's slots are not read.
 bool BridgeAnswerHolds(const BridgeAnswer &answer, std::uint32_t slots, std::uint32_t count);
 
 // A message being written, its header first; Overflow once it did not fit.

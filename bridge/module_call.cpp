@@ -215,6 +215,18 @@ void HandOver(mxArray *plhs[]) {
                 BridgeArrayBytes(current.Sizes.Arrays[i]));
   for (std::uint32_t i = 0; i < current.Slots; ++i)
     if (answer.Given[i] != kBridgeNoArray) plhs[i] = current.Arrays[answer.Given[i]];
+  // The text and the logical output are made here, after the driver was released: a host
+  // that cannot make them ends the call holding nothing of the bridge's. The text goes to
+  // mxCreateString in UTF-8 as the bridge gives it: Octave's text is UTF-8; MATLAB reads it
+  // in the user's encoding, the same for the ASCII of a usual path.
+  if (answer.TextSlot != kBridgeNoArray) {
+    static char text[kLongestPathUtf8 + 1];
+    std::memcpy(text, answer.Text, answer.TextLength);
+    text[answer.TextLength] = '\0';
+    plhs[answer.TextSlot] = mxCreateString(text);
+  }
+  if (answer.TruthSlot != kBridgeNoArray)
+    plhs[answer.TruthSlot] = mxCreateLogicalScalar(answer.Truth != 0);
 }
 
 } // namespace

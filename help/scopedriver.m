@@ -12,9 +12,8 @@
 %   page and SIMULATED the double 1 or 0, R11 having no logical scalar to return; a host that
 %   cannot make a text at all gives P as a row of its character codes (CHAR(P) reads it). In
 %   64-bit MATLAB and Octave on Windows the call goes through qv5_bridge.exe, which loads the
-%   driver as it does for a capture; it cannot hand these outputs back yet, so the call ends
-%   with "ERROR : qv5_bridge.exe cannot give this command's outputs yet" (identifier
-%   qv5:bridgeNoText) once the driver loaded, and with the error below where none did.
+%   driver as it does for a capture: P is the file the bridge loaded, in UTF-8, and SIMULATED
+%   a logical; the call may also end with the bridge's own errors (HELP SCOPEGRAB lists them).
 %
 %   Called with any input it prints its usage text and returns nothing, loading no driver.
 %

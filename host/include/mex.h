@@ -23,6 +23,8 @@ __declspec(dllimport) int mexAtExit(void (*function)(void));
 __declspec(dllimport) void mexErrMsgIdAndTxt(const char *id, const char *format, ...);
 __declspec(dllimport) void mexWarnMsgIdAndTxt(const char *id, const char *format, ...);
 __declspec(dllimport) int mexEvalString(const char *command);
+__declspec(dllimport) mxArray *mxCreateString(const char *text);
+__declspec(dllimport) mxArray *mxCreateLogicalScalar(bool value);
 
 __declspec(dllexport) void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
 }

@@ -42,12 +42,12 @@ void HostReadyForDriver();
 // Whether the caller's module has asked the bridge to stop, on a Ctrl-C in its host; TAKEN
 // of RECORDS is what the module says if it returns before the bridge's answer.
 bool HostInterruptPending(std::uint32_t taken, std::uint32_t records);
-// Not carried yet: the Answer holds only double arrays, so a text or logical output (the
-// driver lookup's) ends the call with this error once the driver is released. The bridge's
-// caller is 64-bit MATLAB or Octave, whose text is UTF-8 as the module hands it over.
+// A text or logical output (the driver lookup's) goes back in the Answer, for the caller's
+// module to make in its host; the text in UTF-8, as the module hands it over (module_call.cpp).
+// A text longer than the longest path ends the call as out of memory.
 inline constexpr bool kHostTextInUtf8 = true;
-[[noreturn]] mxArray *HostMakeText(const char *text);
-[[noreturn]] mxArray *HostMakeTruth(bool value);
+mxArray *HostMakeText(const char *text);
+mxArray *HostMakeTruth(bool value);
 
 // The caller's module reports the interrupt: the call ends with the error, which it raises.
 inline bool HostTakeInterrupt(int, const char *) { return false; }

@@ -74,23 +74,30 @@ TEST(BridgeMessages, SizesCarryAtMostTheArraysACallMakes) {
 TEST(BridgeMessages, AnAnswerCarriesAtMostItsSlotsAndTexts) {
   struct Row {
     const char *Name;
-    std::uint32_t Slots, Printed, Error;
+    std::uint32_t Slots, Printed, Error, Text;
     bool Read;
-  } rows[] = {{"the most slots", std::uint32_t(kBridgeMaxSlots), 0, 0, true},
-              {"one slot more", std::uint32_t(kBridgeMaxSlots) + 1, 0, 0, false},
-              {"the longest printed text", 1, kBridgeMaxText, 0, true},
-              {"a printed text one longer", 1, kBridgeMaxText + 1, 0, false},
-              {"the longest error", 1, 0, kBridgeMaxText, true},
-              {"an error one longer", 1, 0, kBridgeMaxText + 1, false}};
+  } rows[] = {{"the most slots", std::uint32_t(kBridgeMaxSlots), 0, 0, 0, true},
+              {"one slot more", std::uint32_t(kBridgeMaxSlots) + 1, 0, 0, 0, false},
+              {"the longest printed text", 1, kBridgeMaxText, 0, 0, true},
+              {"a printed text one longer", 1, kBridgeMaxText + 1, 0, 0, false},
+              {"the longest error", 1, 0, kBridgeMaxText, 0, true},
+              {"an error one longer", 1, 0, kBridgeMaxText + 1, 0, false},
+              {"the longest path as a text output", 1, 0, 0, kLongestPathUtf8, true},
+              {"a text output one longer", 1, 0, 0, kLongestPathUtf8 + 1, false}};
   for (const Row &row : rows) {
     static BridgeAnswer answer = {};
     answer.Slots = row.Slots;
     answer.PrintedLength = row.Printed <= kBridgeMaxText ? row.Printed : 0;
     answer.ErrorLength = row.Error <= kBridgeMaxText ? row.Error : 0;
+    answer.TextLength = row.Text <= kLongestPathUtf8 ? row.Text : 0;
     Written<BridgeAnswer> written = Write(answer);
     // A length over the limit is written as its field says, with no more bytes behind it.
     if (row.Printed > kBridgeMaxText) PutWord(written.Payload() + 1, row.Printed);
     if (row.Error > kBridgeMaxText) PutWord(written.Payload() + 1 + 4, row.Error);
+    // The text output's length: after the flag, two empty texts, the empty identifier, the
+    // slot count, one slot and the text's slot.
+    if (row.Text > kLongestPathUtf8)
+      PutWord(written.Payload() + 1 + 4 + 4 + 4 + 4 + 4 + 4, row.Text);
     EXPECT_EQ(Read(written), row.Read) << row.Name;
   }
 }
@@ -184,24 +191,36 @@ TEST(BridgeMapping, TheBridgeMapsAtMostTwoOfTheLargestArrays) {
 }
 
 TEST(BridgeAnswers, EachSlotNamesAnArrayOfTheCallOrNoneAndNoneTwice) {
+  const std::int32_t none = kBridgeNoArray;
   struct Row {
     const char *Name;
     std::uint8_t Failed;
     std::uint32_t Slots;
     std::int32_t Given[3];
+    std::int32_t TextSlot, TruthSlot;
     bool Holds;
-  } rows[] = {{"each slot its array", 0, 3, {0, 1, 2}, true},
-              {"a slot left empty", 0, 3, {0, kBridgeNoArray, 1}, true},
-              {"an array never made", 0, 3, {0, 1, 3}, false},
-              {"a negative array", 0, 3, {0, 1, -2}, false},
-              {"one array twice", 0, 3, {0, 1, 0}, false},
-              {"fewer slots than the host gives", 0, 2, {0, 1, 2}, false},
-              {"a failed call's slots unread", 1, 0, {9, 9, 9}, true}};
+  } rows[] = {
+      {"each slot its array", 0, 3, {0, 1, 2}, none, none, true},
+      {"a slot left empty", 0, 3, {0, none, 1}, none, none, true},
+      {"an array never made", 0, 3, {0, 1, 3}, none, none, false},
+      {"a negative array", 0, 3, {0, 1, -2}, none, none, false},
+      {"one array twice", 0, 3, {0, 1, 0}, none, none, false},
+      {"fewer slots than the host gives", 0, 2, {0, 1, 2}, none, none, false},
+      {"a failed call's slots unread", 1, 0, {9, 9, 9}, 7, 7, true},
+      {"a text and a truth value in slots of their own", 0, 3, {none, none, none}, 0, 1, true},
+      {"a text beside an array", 0, 3, {0, none, none}, 2, none, true},
+      {"a text in an array's slot", 0, 3, {0, none, none}, 0, none, false},
+      {"a truth value in an array's slot", 0, 3, {none, 0, none}, none, 1, false},
+      {"a text and a truth value in one slot", 0, 3, {none, none, none}, 1, 1, false},
+      {"a text past the slots", 0, 3, {none, none, none}, 3, none, false},
+      {"a truth value in a negative slot", 0, 3, {none, none, none}, none, -2, false}};
   for (const Row &row : rows) {
     static BridgeAnswer answer = {};
     answer.Failed = row.Failed;
     answer.Slots = row.Slots;
     std::memcpy(answer.Given, row.Given, sizeof row.Given);
+    answer.TextSlot = row.TextSlot;
+    answer.TruthSlot = row.TruthSlot;
     EXPECT_EQ(BridgeAnswerHolds(answer, 3, 3), row.Holds) << row.Name;
   }
 }

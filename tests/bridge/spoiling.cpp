@@ -10,6 +10,7 @@
 //   answer-slot     the Answer's last slot names an array that was never made
 //   answer-twice    the Answer names one array in two slots
 //   answer-text     the Answer's printed text claims 2 GB
+//   answer-path     the Answer puts a text output in the slot of the capture's array
 //   hello-layout    the Hello's header carries the fingerprint of a layout with one more
 //                   field, as a build whose messages changed without a new version does
 //   call-unread     the bridge reads each call as one byte shorter than it came, as a bridge
@@ -46,6 +47,7 @@ void Spoil(BridgeAnswer &answer) {
   if (Spoiled("answer-slot")) answer.Given[answer.Slots - 1] = 7;
   if (Spoiled("answer-twice") && answer.Slots >= 2) answer.Given[1] = answer.Given[0];
   if (Spoiled("answer-text")) answer.PrintedLength = 0x7fffffffu;
+  if (Spoiled("answer-path")) answer.TextSlot = 0;
 }
 
 // Whether this is the first bridge to get here since the mark QV5_BRIDGE_SPOIL_MARK names was

@@ -31,7 +31,7 @@ import sys
 
 from qv5test.bridge import BROKEN, BUSY, ENDED, FAULT_TEXTS, NOT_STARTED, OTHER_VERSION
 from qv5test.bridge import FAULTS, OUT_OF_MEMORY, UNKNOWN_COMMAND
-from qv5test.cases import BRIDGE_PENDING as BRIDGE_NOT_YET, expected_identifier, load_table
+from qv5test.cases import expected_identifier, load_table
 from qv5test.readme import readme_block
 from qv5test.records import RECORD_FILE_TEXTS
 from doc_references import table_settings
@@ -392,7 +392,7 @@ def check_help_identifiers(path):
 
 def check_messages(cases_path, readme, helps):
     expected = set(FAULT_TEXTS) | set(INTERRUPTED) | {OUT_OF_MEMORY} | set(RECORD_FILE_TEXTS) | \
-        {BRIDGE_NOT_YET} | set(UNREACHED)
+        set(UNREACHED)
     for case in load_table(cases_path):
         texts = [case.get("error"), case.get("printed")] + list(case.get("errors", {}).values())
         for text in filter(None, texts):

@@ -16,7 +16,7 @@ import shutil
 import sys
 from datetime import datetime, timezone
 
-from qv5test.cases import BRIDGE_PENDING, EXISTING, SETTINGS, expected_identifier, load_table
+from qv5test.cases import EXISTING, SETTINGS, expected_identifier, load_table
 from qv5test.host import parse_calls, run_host, unquote, windows_path
 
 RANGES = [0.2, 0.4, 0.8, 2, 4, 8, 20, 40, 80]
@@ -216,8 +216,8 @@ def main():
     parser.add_argument("--other-bitness", help="a library of the other bitness (Windows), "
                         "copied as the driver \"other-bitness\"; elsewhere one is written")
     parser.add_argument("--through-bridge", action="store_true",
-                        help="the modules call the bridge: the cases marked \"bridge\": "
-                             "\"pending\", which it cannot give yet, are listed as pending")
+                        help="the modules call the bridge, which gives a text output in "
+                             "UTF-8")
     parser.add_argument("--without-identifiers", action="store_true",
                         help="the errors reach the host without their identifiers: the host "
                              "lacks mexErrMsgIdAndTxt, as R11 does")
@@ -244,14 +244,6 @@ def main():
     for case in cases:
         if "errors" in case:  # the system's own reason, which differs between systems
             case["error"] = case.pop("errors")["windows" if windows else "posix"]
-    # A case the bridge cannot give yet runs all the same and must end with the bridge's text
-    # for that, so that the day it answers, the runner says the mark is to go.
-    pending = 0
-    for case in cases:
-        if args.through_bridge and case.get("bridge") == "pending":
-            pending += 1
-            case.update(name=case["name"] + " (pending through the bridge)", error=BRIDGE_PENDING,
-                        outputs=["none"])
     if args.host_without_checks:
         cases = [c for c in cases if "must be a real double" not in (c.get("error") or "")]
     if args.host_without_checks or args.without_text:
@@ -313,7 +305,7 @@ def main():
             driver_file = windows_path(driver_file) if windows else os.path.realpath(driver_file)
             problems = check(case, call, lines, window, not args.without_identifiers,
                              args.host_without_checks, driver_file,
-                             "cp1252" if windows else "utf-8") \
+                             "cp1252" if windows and not args.through_bridge else "utf-8") \
                 if call else ["no answer from the host"]
             if case.get("file") and not os.path.isfile(os.path.join(args.work, case["file"])):
                 problems.append("no file %s" % case["file"])
@@ -328,8 +320,7 @@ def main():
                 passed += 1
                 if args.rounds == 1:
                     print("ok   %s" % case["name"])
-    print("%d passed, %d failed%s" % (passed, failed,
-                                      ", %d of them pending through the bridge" % pending if pending else ""))
+    print("%d passed, %d failed" % (passed, failed))
     return 1 if failed else 0
 
 

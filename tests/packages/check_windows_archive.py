@@ -126,9 +126,6 @@ def main():
                   "/".join(p for p in (folder, "Contents.m") if p))
     driver = windows_path(os.path.join(top, "simulator", "qv5_m.dll"))
     for folder, module, nlhs, call_args, shapes in calls(args.commands.split(";")):
-        if folder == "win64" and "path" in shapes:
-            print("pending %s/%s: the bridge cannot give its outputs yet" % (folder, module))
-            continue
         shapes = ["1x%d" % len(driver) if shape == "path" else shape for shape in shapes]
         checks += 1
         if folder == "win64" and not module_file(os.path.join(top, folder), module):

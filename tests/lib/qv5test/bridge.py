@@ -34,7 +34,7 @@ FAULTS = [("a missing bridge", "none", {}, NOT_STARTED),
            BROKEN, "call 2 1e6 500 4 4")] + \
     [("a broken answer: " + how, "spoiling", {"QV5_BRIDGE_SPOIL": how}, BROKEN)
      for how in ("sizes-kind", "sizes-count", "answer-magic", "answer-length", "answer-short",
-                 "answer-kind", "answer-slot", "answer-text")]
+                 "answer-kind", "answer-slot", "answer-text", "answer-path")]
 
 
 class Host(host.Host):

@@ -27,8 +27,7 @@ IDENTIFIERS = [(r"ERROR : \w+ gives at most \d+ outputs\n", "qv5:tooManyOutputs"
                (r"ERROR : the system does not say where ", "qv5:driverNotLoaded"),
                (r"ERROR : qv5_m\.dll has no entry point ", "qv5:driverIncomplete"),
                (r"ERROR : Device QV5 not found!!\n", "qv5:deviceNotFound"),
-               (r"ERROR : (Set|Start|Get)\w+\(.*\)\n", "qv5:driverCall"),
-               (r"ERROR : qv5_bridge\.exe cannot give ", "qv5:bridgeNoText")]
+               (r"ERROR : (Set|Start|Get)\w+\(.*\)\n", "qv5:driverCall")]
 
 
 def expected_identifier(error):
@@ -76,15 +75,13 @@ def expand(row, lists):
 
 
 CASE_FIELDS = ("name", "command", "nlhs", "args", "env", "driver", "error", "errors", "printed",
-               "trace", "outputs", "mode", "request", "series_count", "settings", "bridge", "file",
+               "trace", "outputs", "mode", "request", "series_count", "settings", "file",
                "existing", "text")
 # A case's files, in the scratch folder the host runs in: "file", one the call makes (none
 # beforehand, there afterwards); "existing", one made beforehand that must stay as it was.
 # "text": the case gives a text input, which a host without the checks' operations and the
 # bridge (for now) cannot read: left out there.
 EXISTING = b"a file of the user's own\n"
-# What the bridge says of a case marked "bridge": "pending" (hostapi/bridge/host_api.h).
-BRIDGE_PENDING = "ERROR : qv5_bridge.exe cannot give this command's outputs yet\n"
 
 
 def load_table(path, commands=None):
