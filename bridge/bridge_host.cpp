@@ -86,7 +86,9 @@ void HostReadyForDriver() {
       call.Arrays[i].Data = reinterpret_cast<double *>(shared.View + offsets[i]);
   }
   EnterCallersFolder();
-  if (!TakeInstrument()) HostError(kBusyId, kBusyError);
+  // A driver lookup opens no instrument, so it takes no lock and is never refused for one.
+  const CaptureCommand *command = FindCommand(call.Call.Command);
+  if (command && IsCapture(*command) && !TakeInstrument()) HostError(kBusyId, kBusyError);
 }
 
 // The module's stop request. What the capture says of its records goes beside it, for the
