@@ -187,9 +187,6 @@ def main():
                         help="the host lacks the operations the input checks use: leave out "
                              "the cases of refused input classes")
     parser.add_argument("--tz", help="the local time zone of the host process")
-    parser.add_argument("--without-text", action="store_true",
-                        help="the host cannot pass a text input on: leave out the cases that "
-                             "give one")
     parser.add_argument("--without-identifiers", action="store_true",
                         help="the errors reach the host without their identifiers: the host "
                              "lacks mexErrMsgIdAndTxt, as R11 does")
@@ -202,7 +199,7 @@ def main():
     cases = load_table(args.cases, args.commands.split(";"))
     if args.host_without_checks:
         cases = [c for c in cases if "must be a real double" not in (c.get("error") or "")]
-    if args.host_without_checks or args.without_text:
+    if args.host_without_checks:
         cases = [c for c in cases if not c.get("text")]
     if args.rounds > 1:  # a file a call made is there in the next round
         cases = [c for c in cases if "file" not in c]
