@@ -162,8 +162,15 @@ void WhileBridgeWorks() {
     return;
   }
   link.Stage = kAbandoned;
-  char text[kInterruptedRoom];
-  InterruptedText(text, sizeof text, unsigned(done), unsigned(records));
+  // A call that has taken a record and carried a text is a series with a file, which the
+  // capture names just before the first record: the records taken are there, as the capture
+  // says in a 32-bit host (the bridge adds the record in progress before it closes the file).
+  static char file[kBridgeMaxInputText + 1];
+  std::memcpy(file, current.Call.Text, current.Call.TextLength);
+  file[current.Call.TextLength] = '\0';
+  static char text[kInterruptedRoom + sizeof file];
+  InterruptedText(text, sizeof text, unsigned(done), unsigned(records),
+                  done >= 1 && current.Call.TextLength > 0 ? file : nullptr);
   Raise(kInterruptedId, text);
 }
 
