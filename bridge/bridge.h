@@ -23,12 +23,15 @@ void Spoil(BridgeKind sent);
 // And at each of the capture's questions about an interrupt, TAKEN records taken.
 void SpoilQuestion(std::uint32_t taken);
 
-// An input as the caller's host described it (Data: its First), or an output array, which lies
-// in the mapping once the caller's host has made them all (null until then).
+// An input as the caller's host described it (Data: its First; Text: its text, TextLength
+// bytes, where the call carried one, else null), or an output array, which lies in the mapping
+// once the caller's host has made them all (null until then).
 struct mxArray_tag {
   InputFacts Facts;
   double First;
   double *Data;
+  const char *Text;
+  std::uint32_t TextLength;
 };
 
 // The module's end of the channel, and the channel's words beside the messages.

@@ -88,7 +88,8 @@ bool Serve(BridgeReader &in) {
       return Send(kBridgeAnswer, call.Answer);
     }
     for (std::uint32_t i = 0; i < call.Call.Described; ++i)
-      inputs[i] = {call.Call.Inputs[i].Facts, call.Call.Inputs[i].First, &inputs[i].First};
+      inputs[i] = {call.Call.Inputs[i].Facts, call.Call.Inputs[i].First, &inputs[i].First,
+                   i + 1 == call.Call.TextOf ? call.Call.Text : nullptr, call.Call.TextLength};
     int wanted = call.Call.Nlhs > 1 ? call.Call.Nlhs : 1;
     call.Answer.Slots = std::uint32_t(wanted < kBridgeMaxSlots ? wanted : kBridgeMaxSlots);
     const CaptureCommand *command = FindCommand(call.Call.Command);

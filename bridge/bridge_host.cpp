@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "bridge.h"
+#include "record_file.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ mxArray *mxCreateDoubleMatrix(int rows, int columns, mxComplexity complexity) {
   if (!BridgeArrayAllowed(n, array)) HostError(kBridgeOutOfMemoryId, kBridgeOutOfMemoryText);
   call.Sizes.Arrays[n] = array;
   call.Sizes.Count = n + 1;
-  call.Arrays[n] = {InputFacts(), 0.0, nullptr};
+  call.Arrays[n] = {InputFacts(), 0.0, nullptr, nullptr, 0};
   return &call.Arrays[n];
 }
 
@@ -55,6 +56,19 @@ void mexErrMsgTxt(const char *text) {
 }
 
 InputFacts FactsOf(const HostInputChecks &, const mxArray *input) { return input->Facts; }
+
+// The caller's module read the text as its host gives it; the bridge takes it as a file's name
+// would be taken in a 32-bit host: no zero in it, and within the room the capture gives.
+bool HostInputText(const mxArray *input, char *text, size_t size) {
+  static_assert(kBridgeMaxInputText == kRecordFileNameBytes - 1,
+                "a call carries the longest name the capture takes");
+  std::uint32_t length = input->TextLength;
+  if (!input->Text || length == 0 || length >= size || std::memchr(input->Text, 0, length))
+    return false;
+  std::memcpy(text, input->Text, length);
+  text[length] = '\0';
+  return true;
+}
 
 // The error goes back with its identifier, for the module to raise them together.
 void HostError(const char *id, const char *text) {

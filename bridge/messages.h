@@ -73,7 +73,8 @@ const int kBridgeNoArray = -1;             // an output slot the command left em
 const std::uint32_t kBridgeMaxText = 8192; // printed or error text of one call
 const std::uint32_t kBridgeMaxName = 32;   // a command's name, with its zero
 const std::uint32_t kBridgeMaxId = 64;     // an error's or warning's identifier, with its zero
-const std::uint32_t kBridgeMaxWarning = 512; // a warning's text
+const std::uint32_t kBridgeMaxWarning = 512;    // a warning's text
+const std::uint32_t kBridgeMaxInputText = 4095; // a text input's UTF-8 bytes, as a file's name
 const std::uint32_t kBridgeAnyCount = 0x7fffffff;
 
 struct BridgeHello {}; // the header says it all
@@ -95,6 +96,10 @@ struct BridgeCall {
   std::int32_t Nlhs, Nrhs;
   std::uint32_t Described; // the inputs of Inputs, at most kBridgeMaxInputs
   BridgeInput Inputs[kBridgeMaxInputs];
+  // The text of the first input that is a char row, as UTF-8 without a zero, where it is one
+  // (HostInputText): TextOf is that input's place plus one, 0 when no text travels.
+  std::uint32_t TextOf, TextLength;
+  char Text[kBridgeMaxInputText];
   BridgeMapping Mapping;
   // UTF-16 units at the start of the mapping: the current folder, then the environment block.
   std::uint32_t FolderUnits, EnvironmentUnits;
@@ -168,6 +173,8 @@ template <typename V> constexpr void Fields(V &v, BridgeCall &call) {
     Wide(v, facts.Elements);
     Field(v, call.Inputs[i].First);
   }
+  Count(v, call.TextOf, described); // a place, refused beyond the inputs described
+  Text(v, call.Text, call.TextLength, kBridgeMaxInputText);
   Fields(v, call.Mapping);
   Field(v, call.FolderUnits);
   Field(v, call.EnvironmentUnits);

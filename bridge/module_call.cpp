@@ -60,19 +60,46 @@ struct ModuleCall {
 };
 ModuleCall current;
 
+// A char row's text as UTF-8, read from the host's own characters so that no locale comes in
+// between: the mxChar of MATLAB's mex.h is a UTF-16 unit, Octave's a byte of its UTF-8 text.
+// False where the input is no char row, holds a zero or does not fit in TEXT of SIZE bytes.
+bool InputText(const mxArray *input, char *text, size_t size) {
+  if (!mxIsChar(input) || mxGetM(input) != 1 || mxGetN(input) < 1) return false;
+  const mxChar *chars = mxGetChars(input);
+  size_t length = size_t(mxGetN(input));
+  if (!chars) return false;
+  if (sizeof(mxChar) == 2)
+    return Utf16AsUtf8(reinterpret_cast<const unsigned short *>(chars), length, text, size);
+  if (length >= size || std::memchr(chars, 0, length)) return false;
+  std::memcpy(text, chars, length);
+  text[length] = '\0';
+  return true;
+}
+
 // The call as the bridge needs it: for each input its facts and, when it is read as a number,
-// its first element; the caller's current folder and environment, in which the bridge runs
-// it, go at the start of the mapping. False when the bridge has ended.
+// its first element; the text of the first char row, where it is text; the caller's current
+// folder and environment, in which the bridge runs it, go at the start of the mapping. False
+// when the bridge has ended.
 bool DescribeCall(BridgeCall &call, int nlhs, int nrhs, const mxArray *prhs[]) {
   std::memcpy(call.Command, kCommandName, sizeof kCommandName);
   call.Nlhs = nlhs;
   call.Nrhs = nrhs;
   call.Described = std::uint32_t(nrhs < kBridgeMaxInputs ? nrhs : kBridgeMaxInputs);
+  call.TextOf = 0;
+  call.TextLength = 0;
   for (std::uint32_t i = 0; i < call.Described; ++i) {
     const mxArray *input = prhs[i];
     InputFacts facts = {mxIsDouble(input), mxIsComplex(input), mxIsSparse(input),
                         mxIsLogical(input), size_t(mxGetNumberOfElements(input))};
     call.Inputs[i] = {facts, IsRealDouble(facts) ? mxGetPr(input)[0] : 0.0};
+    static char text[kBridgeMaxInputText + 1];
+    if (call.TextOf == 0 && mxIsChar(input)) {
+      call.TextOf = i + 1; // with no bytes where it is no text, which the bridge refuses so
+      if (InputText(input, text, sizeof text)) {
+        call.TextLength = std::uint32_t(std::strlen(text));
+        std::memcpy(call.Text, text, call.TextLength);
+      }
+    }
   }
   static wchar_t folder[kLongestPath];
   DWORD folder_units = GetCurrentDirectoryW(kLongestPath, folder);
@@ -135,8 +162,15 @@ void WhileBridgeWorks() {
     return;
   }
   link.Stage = kAbandoned;
-  char text[kInterruptedRoom];
-  InterruptedText(text, sizeof text, unsigned(done), unsigned(records));
+  // A call that has taken a record and carried a text is a series with a file, which the
+  // capture names just before the first record: the records taken are there, as the capture
+  // says in a 32-bit host (the bridge adds the record in progress before it closes the file).
+  static char file[kBridgeMaxInputText + 1];
+  std::memcpy(file, current.Call.Text, current.Call.TextLength);
+  file[current.Call.TextLength] = '\0';
+  static char text[kInterruptedRoom + sizeof file];
+  InterruptedText(text, sizeof text, unsigned(done), unsigned(records),
+                  done >= 1 && current.Call.TextLength > 0 ? file : nullptr);
   Raise(kInterruptedId, text);
 }
 

@@ -59,3 +59,33 @@ struct InputFacts {
 inline bool IsRealDouble(const InputFacts &input) {
   return input.Double && !input.Complex && !input.Sparse && !input.Logical && input.Elements >= 1;
 }
+
+// LENGTH UTF-16 units of a MATLAB text as UTF-8 with a closing zero in TEXT of SIZE bytes, for
+// the hosts whose characters are UTF-16 (HostInputText): false where the text holds a zero or
+// half of a pair, or does not fit.
+inline bool Utf16AsUtf8(const unsigned short *units, size_t length, char *text, size_t size) {
+  size_t out = 0;
+  for (size_t i = 0; i < length; ++i) {
+    unsigned long code = units[i];
+    if (code >= 0xd800 && code < 0xdc00 && i + 1 < length && units[i + 1] >= 0xdc00 &&
+        units[i + 1] < 0xe000)
+      code = 0x10000 + ((code - 0xd800) << 10) + (units[++i] - 0xdc00);
+    else if (code == 0 || (code >= 0xd800 && code < 0xe000))
+      return false; // a zero, or half of a pair
+    int bytes = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+    if (out + bytes >= size) return false;
+    if (bytes == 1) {
+      text[out++] = char(code);
+      continue;
+    }
+    text[out++] = char((bytes == 2   ? 0xc0
+                        : bytes == 3 ? 0xe0
+                                     : 0xf0) |
+                       (code >> (6 * (bytes - 1))));
+    for (int b = bytes - 2; b >= 0; --b)
+      text[out++] = char(0x80 | ((code >> (6 * b)) & 0x3f));
+  }
+  if (out >= size) return false;
+  text[out] = 0;
+  return true;
+}

@@ -9,6 +9,7 @@ extern "C" {
 
 typedef struct mxArray_tag mxArray;
 typedef enum { mxREAL, mxCOMPLEX } mxComplexity;
+typedef unsigned short mxChar; // a UTF-16 unit, as MATLAB's
 
 __declspec(dllimport) double *mxGetPr(const mxArray *array);
 __declspec(dllimport) mxArray *mxCreateDoubleMatrix(int rows, int columns, mxComplexity complexity);
@@ -19,6 +20,10 @@ __declspec(dllimport) bool mxIsComplex(const mxArray *array);
 __declspec(dllimport) bool mxIsSparse(const mxArray *array);
 __declspec(dllimport) bool mxIsLogical(const mxArray *array);
 __declspec(dllimport) int mxGetNumberOfElements(const mxArray *array);
+__declspec(dllimport) bool mxIsChar(const mxArray *array);
+__declspec(dllimport) size_t mxGetM(const mxArray *array);
+__declspec(dllimport) size_t mxGetN(const mxArray *array);
+__declspec(dllimport) mxChar *mxGetChars(const mxArray *array);
 __declspec(dllimport) int mexAtExit(void (*function)(void));
 __declspec(dllimport) void mexErrMsgIdAndTxt(const char *id, const char *format, ...);
 __declspec(dllimport) void mexWarnMsgIdAndTxt(const char *id, const char *format, ...);

@@ -28,8 +28,8 @@ inline HostInputChecks FindHostInputChecks() { return HostInputChecks(); }
 // What the caller's host reported of the input.
 InputFacts FactsOf(const HostInputChecks &host, const mxArray *input);
 
-// The bridge carries no text yet: a text input is refused as not text.
-inline bool HostInputText(const mxArray *, char *, size_t) { return false; }
+// The text the caller's module read of the input, as the call carried it (bridge/bridge_host.cpp).
+bool HostInputText(const mxArray *input, char *text, size_t size);
 
 // The caller's host makes the arrays the command has made, and the instrument is taken
 // (bridge/qv5_bridge.cpp); a host that cannot make them, or an instrument in use, ends the

@@ -93,31 +93,8 @@ inline bool HostInputText(const mxArray *input, char *text, size_t size) {
   Units units = HostOperation<Units>(host, "mxGetChars");
   if (!units) units = HostOperation<Units>(host, "mxGetData");
   if (!is_char || !rows || !columns || !units || !is_char(input) || rows(input) != 1) return false;
-  size_t length = columns(input), out = 0;
   const unsigned short *chars = units(input);
-  if (length < 1 || !chars) return false;
-  for (size_t i = 0; i < length; ++i) {
-    unsigned long code = chars[i];
-    if (code >= 0xd800 && code < 0xdc00 && i + 1 < length && chars[i + 1] >= 0xdc00 &&
-        chars[i + 1] < 0xe000)
-      code = 0x10000 + ((code - 0xd800) << 10) + (chars[++i] - 0xdc00);
-    else if (code == 0 || (code >= 0xd800 && code < 0xe000))
-      return false; // a zero, or half of a pair
-    int bytes = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
-    if (out + bytes >= size) return false;
-    if (bytes == 1) {
-      text[out++] = char(code);
-      continue;
-    }
-    text[out++] = char((bytes == 2   ? 0xc0
-                        : bytes == 3 ? 0xe0
-                                     : 0xf0) |
-                       (code >> (6 * (bytes - 1))));
-    for (int b = bytes - 2; b >= 0; --b)
-      text[out++] = char(0x80 | ((code >> (6 * b)) & 0x3f));
-  }
-  text[out] = 0;
-  return true;
+  return columns(input) >= 1 && chars && Utf16AsUtf8(chars, columns(input), text, size);
 }
 
 // The outputs are made in the host itself: nothing to wait for before the driver is loaded.

@@ -52,6 +52,34 @@ TEST(BridgeMessages, ACallCarriesAtMostItsInputs) {
   }
 }
 
+TEST(BridgeMessages, ACallCarriesTheTextOfAnInputItDescribes) {
+  struct Row {
+    const char *Name;
+    std::uint32_t Described, TextOf, Length;
+    bool Read;
+  } rows[] = {{"no text", 6, 0, 0, true},
+              {"the text of the last input", 6, 6, 8, true},
+              {"the longest text", 6, 6, kBridgeMaxInputText, true},
+              {"a text one longer", 6, 6, kBridgeMaxInputText + 1, false},
+              {"the text of an input not described", 6, 7, 8, false}};
+  for (const Row &row : rows) {
+    static BridgeCall call = {};
+    std::strcpy(call.Command, "scopeseries");
+    call.Described = row.Described;
+    call.TextOf = row.TextOf;
+    call.TextLength = row.Length <= kBridgeMaxInputText ? row.Length : 0;
+    std::memset(call.Text, 'x', sizeof call.Text);
+    Written<BridgeCall> written = Write(call);
+    // A length over the limit is written as its field says, with no more bytes behind it.
+    if (row.Length > kBridgeMaxInputText) {
+      const std::uint32_t input = 4 + 8 + 8; // its four flags, its elements, its first
+      std::uint32_t at = 4 + sizeof "scopeseries" - 1 + 4 + 4 + 4 + row.Described * input + 4;
+      PutWord(written.Payload() + at, row.Length);
+    }
+    EXPECT_EQ(Read(written), row.Read) << row.Name;
+  }
+}
+
 TEST(BridgeMessages, SizesCarryAtMostTheArraysACallMakes) {
   const CountRow rows[] = {
       {"one", 1, true},

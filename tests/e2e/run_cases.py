@@ -210,9 +210,6 @@ def main():
                              "the cases of refused input classes, and take a text output as "
                              "its bytes in doubles and a logical as a double")
     parser.add_argument("--tz", help="the local time zone of the host process")
-    parser.add_argument("--without-text", action="store_true",
-                        help="the host cannot pass a text input on: leave out the cases that "
-                             "give one")
     parser.add_argument("--other-bitness", help="a library of the other bitness (Windows), "
                         "copied as the driver \"other-bitness\"; elsewhere one is written")
     parser.add_argument("--through-bridge", action="store_true",
@@ -246,7 +243,7 @@ def main():
             case["error"] = case.pop("errors")["windows" if windows else "posix"]
     if args.host_without_checks:
         cases = [c for c in cases if "must be a real double" not in (c.get("error") or "")]
-    if args.host_without_checks or args.without_text:
+    if args.host_without_checks:
         cases = [c for c in cases if not c.get("text")]
     if args.rounds > 1:  # a file a call made is there in the next round
         cases = [c for c in cases if "file" not in c]

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""scopeseries' file (a sixth input) through the minimal host, natively or under Wine: the file
-against the outputs, as scipy.io.loadmat and Octave's load read it; kills of the host at random
-moments, and just before each write of the file's making and first records (natively, with
+"""scopeseries' file (a sixth input) through the minimal host, natively or under Wine (with
+--bridge: a 64-bit host, its modules and the bridge that writes the file): the file against the
+outputs, as scipy.io.loadmat and Octave's load read it; kills of the host (and of the bridge)
+at random moments, and just before each write of the file's making and first records (natively, with
 die_at_write.c preloaded), each leaving a file that loads and holds a whole prefix of the records, equal to an
 unkilled run's (the simulated signals are deterministic); a driver error at record k; Ctrl-C
 with a file; a non-Latin name; and, where the test runs as root, a full disk, a folder that may
@@ -10,7 +11,7 @@ not be written, and a disk too full for the empty file, each on a small tmpfs of
 32-bit (the limit the file keeps to).
 
 usage: check_record_file.py --host HOST --modules DIR --suffix .so|.dll --sim DIR --work DIR
-                            [--emulator wine] [--octave OCTAVE --octave-modules DIR]
+                            [--emulator wine [--bridge]] [--octave OCTAVE --octave-modules DIR]
                             [--kills N] [--die-at-write LIB]
 """
 import argparse
@@ -26,6 +27,7 @@ import time
 import numpy as np
 import scipy.io
 
+from qv5test.bridge import ENDED, bridges, processes_with
 from qv5test.host import parse_calls
 from qv5test.records import FULL_DISK, INTERRUPTED, READ_ONLY, TOO_FULL
 
@@ -149,9 +151,53 @@ def wait_for(path, process, limit=60):
     return time.monotonic() - start
 
 
+def hosts_in(host, args):
+    """Wine's processes of this test's hosts: those with its module, in its folder."""
+    module = host.path(os.path.join(args.modules, "scopeseries" + args.suffix))
+    found = []
+    for pid in processes_with(module) if host.windows else []:
+        try:
+            if os.readlink("/proc/%d/cwd" % pid) == args.work:
+                found.append(pid)
+        except OSError:
+            pass
+    return found
+
+
+def started(pid):
+    """When process PID started, in the system's clock ticks since boot."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return int(f.read().rsplit(")", 1)[1].split()[19])
+    except OSError:
+        return -1
+
+
+def bridges_of(args, process):
+    """The bridges started since PROCESS, the host: that host's."""
+    return [pid for pid in bridges(args.modules) if started(pid) >= started(process.pid)]
+
+
+def kill(host, args, victim, process):
+    """SIGKILL of the host, or of the bridge once it runs; what the host then said, if anything.
+    Killed as Wine starts it, the host may be a child of the process started: it goes too."""
+    if victim == "host":
+        process.send_signal(signal.SIGKILL)
+        process.wait()
+        for pid in hosts_in(host, args):
+            os.kill(pid, signal.SIGKILL)
+        return []
+    for pid in bridges_of(args, process):
+        os.kill(pid, signal.SIGKILL)
+    calls = parse_calls(process.stdout.read().decode("utf-8", "replace"))
+    process.wait()
+    return calls
+
+
 def kills(host, args, reference):
-    """SIGKILL of the host at random moments of a long unpaced series: one kill in four while
-    the file is being made, the others while the records come."""
+    """SIGKILL of the host at random moments of a long unpaced series, and with --bridge of the
+    bridge too (the host then says it ended): one kill in four of each while the file is being
+    made, the others while the records come."""
     count = KILLED_COUNT
     whole = fresh(args, "whole.mat")
     process = host.start(["call 0 %s %d char:whole.mat" % (" ".join(SERIES), count)])
@@ -166,17 +212,22 @@ def kills(host, args, reference):
     check(np.array_equal(full["m"][:, :14], reference["m"]), "its first records are the same")
     rng = random.Random(args.seed)
     taken = []
-    for n in range(args.kills):
+    victims = ["host"] * args.kills + (["bridge"] * args.kills if args.bridge else [])
+    for n, victim in enumerate(victims):
         name = "killed-%d.mat" % n
         path = fresh(args, name)
         process = host.start(["call 0 %s %d char:%s" % (" ".join(SERIES), count, name)])
+        while victim == "bridge" and not bridges_of(args, process) and process.poll() is None:
+            time.sleep(0.001)
         if n % 4 == 0:
             time.sleep(rng.uniform(0, appear))
         else:
             wait_for(path, process)
             time.sleep(rng.uniform(0, span))
-        process.send_signal(signal.SIGKILL)
-        process.wait()
+        said = kill(host, args, victim, process)
+        if victim == "bridge":
+            error = said[0].get("error") if said else "nothing"
+            check(error in (ENDED, None), "the bridge killed: the call says it ended (%r)" % error)
         for stray in os.listdir(args.work):
             if stray.startswith(name + "."):
                 os.remove(os.path.join(args.work, stray))  # a kill before the name was given
@@ -185,7 +236,7 @@ def kills(host, args, reference):
             continue
         why, k = prefix_of(path, full, 100)
         taken.append(k)
-        check(why is None, why or "killed after %d records: a whole prefix" % k)
+        check(why is None, why or "the %s killed after %d records: a whole prefix" % (victim, k))
     print("     records at the kills: %s" % taken)
     check(args.kills < 4 or any(0 < k < count for k in taken),
           "some kill came partway into the series")
@@ -229,15 +280,26 @@ def driver_error(host, args, reference):
 
 
 def interrupt(host, args, reference):
-    """Ctrl-C through the stand-in libut.dll, the instrument keeping time: 10 ms a record."""
+    """Ctrl-C through the stand-in libut.dll, the instrument keeping time. A 32-bit host ends
+    the call after the record in progress (10 ms a record), the file holding the records the
+    error says. Through the bridge the module returns at once (0.5 s a record, so that the
+    Ctrl-C comes within one), and the bridge ends the record in progress and closes the file,
+    which then holds that one too; the next call waits for it."""
     path = fresh(args, "stopped.mat")
-    calls = host.run(["interrupt 45", "call 1 1e4 100 4 0.8 40 char:stopped.mat"],
-                     {"QV5_SIM_UNPACED": None})
+    if args.bridge:
+        lines, more = ["interrupt 1750", "call 1 1e3 500 4 0.8 40 char:stopped.mat",
+                       "call 1 1e6 100 4 0.8 1"], 1
+    else:
+        lines, more = ["interrupt 45", "call 1 1e4 100 4 0.8 40 char:stopped.mat"], 0
+    calls = host.run(lines, {"QV5_SIM_UNPACED": None})
     error = calls[0].get("error") if calls else None
     found, why = load(path)
-    k = found["m"].shape[1] // 2 if found is not None else -1
+    k = found["m"].shape[1] // 2 - more if found is not None else -1
     check(error == INTERRUPTED % k and 0 < k < 40, "Ctrl-C says the records are in the file: %r" % error)
-    check(found is not None and found["t"].size == k, why or "the file holds those %d" % k)
+    check(found is not None and found["t"].size == k + more,
+          why or "the file holds those %d and %d more" % (k, more))
+    check(not args.bridge or (len(calls) == 2 and calls[1].get("error") is None),
+          "the next call waits for the bridge and runs")
 
 
 def interrupt_before(host, args):
@@ -403,6 +465,8 @@ def main():
     for name in ("--host", "--modules", "--suffix", "--sim", "--work"):
         parser.add_argument(name, required=True)
     parser.add_argument("--emulator", default="")
+    parser.add_argument("--bridge", action="store_true",
+                        help="HOST is 64-bit, MODULES its modules with qv5_bridge.exe beside them")
     parser.add_argument("--octave")
     parser.add_argument("--octave-modules")
     parser.add_argument("--kills", type=int, default=12)

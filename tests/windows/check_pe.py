@@ -11,10 +11,11 @@ scopedriver tells it from the instrument maker's, nothing else.
 With --bridge: qv5_bridge.exe must be a 32-bit program that imports from KERNEL32.dll,
 msvcrt.dll and SHELL32.dll (the user's local application data folder, for its lock) alone, and
 each 64-bit module a 64-bit DLL that exports only mexFunction and takes from matlab.exe exactly
-the fifteen operations every MATLAB and Octave provides (the nine it calls, mexAtExit, which
-ends its bridge, the error and warning with an identifier and mexEvalString of an interrupted
-or long call, and mxCreateString and mxCreateLogicalScalar of a text and a logical output),
-by their plain names, so that no release's renamed ones are pinned.
+the nineteen operations every MATLAB and Octave provides (the nine it calls, the four that
+read a text input, mexAtExit, which ends its bridge, the error and warning with an identifier
+and mexEvalString of an interrupted or long call, and mxCreateString and mxCreateLogicalScalar
+of a text and a logical output), by their plain names, so that no release's renamed ones are
+pinned.
 """
 import struct
 import sys
@@ -27,7 +28,8 @@ HOST_OPERATIONS = ["mexErrMsgTxt", "mexPrintf", "mxCreateDoubleMatrix", "mxGetPr
 VERSION_MARKER = {100: "MATLAB R11 native", 101: "not inlined"}
 BRIDGE_HOST_OPERATIONS = sorted(HOST_OPERATIONS + ["mexAtExit", "mxGetNumberOfElements",
                                                    "mxIsComplex", "mxIsDouble", "mxIsLogical",
-                                                   "mxIsSparse", "mexErrMsgIdAndTxt",
+                                                   "mxIsSparse", "mxIsChar", "mxGetM",
+                                                   "mxGetN", "mxGetChars", "mexErrMsgIdAndTxt",
                                                    "mexWarnMsgIdAndTxt", "mexEvalString",
                                                    "mxCreateString", "mxCreateLogicalScalar"])
 I386, AMD64 = 0x14c, 0x8664
