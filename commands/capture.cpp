@@ -246,10 +246,11 @@ void FindOutputs(Outputs &out) {
   if (out.RecordArray) out.Record = mxGetPr(out.RecordArray);
 }
 
-// Makes the request's file, whole with no records, before the instrument is opened; a name
-// that is not text, taken, or cannot be made there ends the call with nothing held.
 [[noreturn]] void FailRecordName(Held *held, const Request &request, FileFailure why);
 
+// Makes the request's file, whole with no records under a name of its own, before the
+// instrument is opened; a name that is not text, taken, or that cannot be made there ends the
+// call with nothing held.
 void MakeRecordFile(Request &request, RecordFile &file) {
   if (request.FileNotText) HostError(kFileNotTextId, kFileNotTextError);
   GetSystemTime(&request.Asked.Began);
