@@ -1,6 +1,6 @@
 // The link, how bytes cross: the channel between a 64-bit module and its qv5_bridge.exe: a
 // small unnamed mapping of the module's with one message slot each way, and an event for each
-// slot, which the bridge inherits. It carries bytes; what they say is protocol.h's.
+// slot, which the bridge inherits. It carries bytes; what they say is messages.h's.
 //
 // A message is published by counting its slot's Sequence up once its bytes are in place. A
 // reader that finds none looks again for a while before it blocks: a wake-up through the event
@@ -23,7 +23,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-const std::uint32_t kChannelSlotBytes = 131072; // room for the largest message (protocol.h)
+const std::uint32_t kChannelSlotBytes = 131072; // room for the largest message (messages.h)
 const double kChannelLookSeconds = 5e-3;
 const double kChannelBriefLookSeconds = 1e-4;
 const DWORD kChannelTurnMs = 50;

@@ -29,7 +29,7 @@ void GetRaw(BridgeReader &in, void *bytes, std::uint32_t length) {
 
 } // namespace
 
-// The writer's and the reader's visits of protocol.h's field lists.
+// The writer's and the reader's visits of the field lists (Fields, messages.h).
 template <typename T> void Field(BridgeWriter &out, T &value) { PutRaw(out, &value, sizeof value); }
 template <typename T> void Field(BridgeReader &in, T &value) { GetRaw(in, &value, sizeof value); }
 

@@ -48,7 +48,8 @@ const char kFileDeniedId[] = "qv5:fileNotWritable";
 const char kFileWriteId[] = "qv5:fileWrite"; // a write refused (a full disk) before or in a run
 
 // What a call holds, released before it returns or reports a failure. The file, if any,
-// is closed as the last record left it: it is whole at every moment (record_file.cpp).
+// is closed as the last record left it: it is whole at every moment (record_file.cpp); one
+// not yet given its name holds nothing of the user's and is removed.
 struct Held {
   HMODULE Library;
   bool Open;
