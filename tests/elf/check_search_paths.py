@@ -15,7 +15,9 @@ def elf_files(tree):
         for name in files:
             path = os.path.join(folder, name)
             try:
-                if not os.path.islink(path):
+                # Regular files only: a test beside this one may leave a pipe, whose opening
+                # would wait for a writer that never comes.
+                if os.path.isfile(path) and not os.path.islink(path):
                     with open(path, "rb") as f:
                         if f.read(4) == b"\x7fELF":
                             yield path
